@@ -1,0 +1,30 @@
+#pragma once
+// Time for the handlers: a monotonic clock that never goes back (the time of day wraps at
+// midnight), a blocking sleep that costs no CPU, and the local date and time in the
+// general date format for the receive path's time stamps.
+
+#include <QString>
+
+#include <chrono>
+
+namespace bt {
+
+class Clock {
+public:
+    using Duration = std::chrono::nanoseconds;
+    virtual ~Clock() = default;
+    virtual Duration now() const = 0;
+    // Blocks until now() >= deadline. Processes no events.
+    virtual void sleepUntil(Duration deadline) = 0;
+    virtual QString generalDateTime() const = 0;
+};
+
+// The real clock: std::chrono::steady_clock and a blocking sleep.
+class SteadyClock final : public Clock {
+public:
+    Duration now() const override;
+    void sleepUntil(Duration deadline) override;
+    QString generalDateTime() const override;
+};
+
+} // namespace bt

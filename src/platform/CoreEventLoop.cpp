@@ -1,0 +1,9 @@
+#include "CoreEventLoop.h"
+
+#include <QCoreApplication>
+
+namespace bt {
+
+void CoreEventLoop::processPendingEvents() { QCoreApplication::processEvents(); }
+
+} // namespace bt

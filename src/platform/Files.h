@@ -1,0 +1,56 @@
+#pragma once
+// Text files in the program's folder. Every file is opened, read or written and closed
+// within one call; nothing stays open.
+//
+// Reading: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise GB18030.
+// Writing: GB18030; the callers put the CR LF line ends into the text themselves.
+//
+// DiskFiles is the real implementation (Qt Core only, so tests use it on a temporary
+// folder); a test may subclass it to inject failures.
+
+#include <QString>
+
+namespace bt {
+
+struct ReadResult {
+    bool ok = false;
+    QString text;
+    QString error; // the system's reason when !ok
+};
+
+class Files {
+public:
+    virtual ~Files() = default;
+    virtual QString folder() const = 0;
+    // The folder followed by a literal that begins with "/" or "\": both name a file
+    // inside the folder ("\MACautro.txt", "/BIOS.txt").
+    QString path(const QString &literal) const;
+
+    virtual ReadResult readText(const QString &path) const = 0;
+    // Create or truncate, then write.
+    virtual bool rewrite(const QString &path, const QString &text, QString *error = nullptr) = 0;
+    // Append (creating the file when missing) and sync to the disk before returning.
+    virtual bool append(const QString &path, const QString &text, QString *error = nullptr) = 0;
+    // Replace the whole file atomically (temporary file, sync, rename).
+    virtual bool replaceAtomically(const QString &path, const QString &text,
+                                   QString *error = nullptr) = 0;
+};
+
+class DiskFiles : public Files {
+public:
+    explicit DiskFiles(QString folder);
+    QString folder() const override { return m_folder; }
+    ReadResult readText(const QString &path) const override;
+    bool rewrite(const QString &path, const QString &text, QString *error = nullptr) override;
+    bool append(const QString &path, const QString &text, QString *error = nullptr) override;
+    bool replaceAtomically(const QString &path, const QString &text,
+                           QString *error = nullptr) override;
+
+private:
+    QString m_folder;
+};
+
+// The program's folder: BENCHTERM_DIR when set, otherwise the executable's folder.
+QString programFolder();
+
+} // namespace bt

@@ -1,0 +1,70 @@
+#pragma once
+// The serial-port component of the MSComm kind, reduced to what the handlers use. One
+// implementation drives a real tty through Qt SerialPort (platform/qt); the fake records
+// every call with its virtual time (tests/fakes).
+//
+// Text mode: writes are encoded and reads decoded with GB18030; one decoder per open port
+// keeps a double-byte character split across two reads whole. Counts are in characters.
+//
+// Nothing handed to write() is lost by clearOutput(): the line reaches the wire whole
+// (the port lets what was written drain, with a bounded wait, and discards only what was
+// never handed over).
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace bt {
+
+// Why an open failed, for the operator's message.
+struct PortError {
+    int commPort = 0;
+    QString devicePath; // what was tried; empty when the number cannot be mapped
+    QString reason;     // the system's words
+};
+
+class SerialPort {
+public:
+    enum CommEvent { ComEvReceive = 2 };
+
+    virtual ~SerialPort() = default;
+
+    // Properties written before the port opens, in the order the port box writes them.
+    virtual void setCommPort(int n) = 0;
+    virtual int commPort() const = 0;
+    virtual void setInputLen(int characters) = 0;
+    virtual void setInputMode(int mode) = 0;
+    virtual void setSettings(const QString &settings) = 0; // "9600,n,8,1"
+    virtual QString settings() const = 0;
+    virtual void setInBufferSize(int bytes) = 0;
+    virtual void setOutBufferSize(int bytes) = 0;
+    virtual void setHandshaking(int mode) = 0;
+    virtual void setRThreshold(int characters) = 0;
+    virtual void setSThreshold(int characters) = 0;
+
+    // PortOpen = True. False when the device cannot be opened; lastError() says why.
+    virtual bool open() = 0;
+    virtual PortError lastError() const = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The serial devices that exist on this machine, for the operator's message.
+    virtual QStringList availablePorts() const = 0;
+
+    // Output: queue text for the device. Ignored while the port is closed.
+    virtual void write(const QString &text) = 0;
+    // OutBufferCount = 0.
+    virtual void clearOutput() = 0;
+    // InBufferCount: characters waiting (pulls what the system already holds first).
+    virtual int bytesAvailable() = 0;
+    // Input: removes and returns the waiting characters, at most InputLen of them.
+    virtual QString read() = 0;
+
+    // OnComm: called with the event kind whenever characters arrive.
+    virtual void setCommHandler(std::function<void(int commEvent)> handler) = 0;
+    // Called once when an open port fails (adapter unplugged, peer gone); the port is
+    // already closed by then.
+    virtual void setErrorHandler(std::function<void(const QString &reason)> handler) = 0;
+};
+
+} // namespace bt

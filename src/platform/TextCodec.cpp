@@ -1,0 +1,27 @@
+#include "TextCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace bt {
+
+QString decodeFileBytes(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) {
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    QStringDecoder gb("GB18030");
+    return gb.decode(bytes);
+}
+
+QByteArray encodeGb18030(const QString &text)
+{
+    QStringEncoder gb("GB18030");
+    return gb.encode(text);
+}
+
+} // namespace bt

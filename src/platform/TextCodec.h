@@ -1,0 +1,15 @@
+#pragma once
+// The two encodings of the bench: text files and the serial line use GB18030 (a superset
+// of GB2312 and GBK); files that are valid UTF-8 are read as UTF-8.
+
+#include <QByteArray>
+#include <QString>
+
+namespace bt {
+
+// File bytes to text: UTF-8 when valid (BOM dropped), otherwise GB18030.
+QString decodeFileBytes(const QByteArray &bytes);
+// Text to the bytes written to files and to the port.
+QByteArray encodeGb18030(const QString &text);
+
+} // namespace bt

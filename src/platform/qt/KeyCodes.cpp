@@ -1,0 +1,71 @@
+#include "KeyCodes.h"
+
+#include <QKeyEvent>
+
+namespace bt {
+
+KeyCodes keyCodesOf(const QKeyEvent &event)
+{
+    KeyCodes k;
+    const Qt::KeyboardModifiers m = event.modifiers();
+    if (m & Qt::ShiftModifier)
+        k.shift |= 1;
+    if (m & Qt::ControlModifier)
+        k.shift |= 2;
+    if (m & Qt::AltModifier)
+        k.shift |= 4;
+    const int q = event.key();
+    if (q >= Qt::Key_A && q <= Qt::Key_Z)
+        k.keyCode = q; // 65..90
+    else if (q >= Qt::Key_0 && q <= Qt::Key_9)
+        k.keyCode = q; // 48..57
+    else if (q >= Qt::Key_F1 && q <= Qt::Key_F24)
+        k.keyCode = 112 + (q - Qt::Key_F1);
+    else {
+        switch (q) {
+        case Qt::Key_Backspace: k.keyCode = 8; break;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: k.keyCode = 9; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: k.keyCode = 13; break;
+        case Qt::Key_Shift: k.keyCode = 16; break;
+        case Qt::Key_Control: k.keyCode = 17; break;
+        case Qt::Key_Alt: k.keyCode = 18; break;
+        case Qt::Key_Escape: k.keyCode = 27; break;
+        case Qt::Key_Space: k.keyCode = 32; break;
+        case Qt::Key_PageUp: k.keyCode = 33; break;
+        case Qt::Key_PageDown: k.keyCode = 34; break;
+        case Qt::Key_End: k.keyCode = 35; break;
+        case Qt::Key_Home: k.keyCode = 36; break;
+        case Qt::Key_Left: k.keyCode = 37; break;
+        case Qt::Key_Up: k.keyCode = 38; break;
+        case Qt::Key_Right: k.keyCode = 39; break;
+        case Qt::Key_Down: k.keyCode = 40; break;
+        case Qt::Key_Insert: k.keyCode = 45; break;
+        case Qt::Key_Delete: k.keyCode = 46; break;
+        default: k.keyCode = 0; break;
+        }
+    }
+    // The character of the key press.
+    const bool ctrl = (k.shift & 2) && !(k.shift & 4);
+    if (ctrl && q >= Qt::Key_A && q <= Qt::Key_Z) {
+        k.keyAscii = q - Qt::Key_A + 1;
+    } else {
+        switch (q) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: k.keyAscii = 13; break;
+        case Qt::Key_Backspace: k.keyAscii = 8; break;
+        case Qt::Key_Escape: k.keyAscii = 27; break;
+        case Qt::Key_Tab: k.keyAscii = 9; break;
+        default: {
+            const QString t = event.text();
+            if (!t.isEmpty() && !ctrl && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127)
+                k.keyAscii = t.at(0).unicode();
+            break;
+        }
+        }
+    }
+    return k;
+}
+
+} // namespace bt

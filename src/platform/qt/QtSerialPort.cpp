@@ -1,0 +1,228 @@
+#include "QtSerialPort.h"
+
+#include "platform/PortMapping.h"
+
+#include <QSerialPortInfo>
+
+namespace bt {
+
+namespace {
+constexpr int kWriteWaitMs = 200; // bounded wait for the system to take a write
+} // namespace
+
+bool applySettings(QSerialPort &port, const QString &settings)
+{
+    const QStringList parts = settings.split(u',');
+    if (parts.size() != 4)
+        return false;
+    bool ok = false;
+    const int baud = parts[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return false;
+    QSerialPort::Parity parity;
+    const QString p = parts[1].trimmed().toLower();
+    switch (p.isEmpty() ? u'?' : p.at(0).unicode()) {
+    case u'n':
+        parity = QSerialPort::NoParity;
+        break;
+    case u'e':
+        parity = QSerialPort::EvenParity;
+        break;
+    case u'o':
+        parity = QSerialPort::OddParity;
+        break;
+    case u'm':
+        parity = QSerialPort::MarkParity;
+        break;
+    case u's':
+        parity = QSerialPort::SpaceParity;
+        break;
+    default:
+        return false;
+    }
+    const int bits = parts[2].trimmed().toInt(&ok);
+    if (!ok || bits < 5 || bits > 8)
+        return false;
+    const QString stop = parts[3].trimmed();
+    QSerialPort::StopBits stopBits;
+    if (stop == u"1")
+        stopBits = QSerialPort::OneStop;
+    else if (stop == u"1.5")
+        stopBits = QSerialPort::OneAndHalfStop;
+    else if (stop == u"2")
+        stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    // On a pseudo-terminal some of these calls fail; the device works all the same.
+    port.setBaudRate(baud);
+    port.setParity(parity);
+    port.setDataBits(QSerialPort::DataBits(bits));
+    port.setStopBits(stopBits);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    return true;
+}
+
+QtSerialPort::QtSerialPort() : m_decoder("GB18030"), m_encoder("GB18030")
+{
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] {
+        pull();
+        if (!m_pending.isEmpty())
+            postNotify();
+    });
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError e) { onError(e); });
+}
+
+QtSerialPort::~QtSerialPort()
+{
+    m_onComm = nullptr;
+    m_onError = nullptr;
+    m_port.close();
+}
+
+bool QtSerialPort::open()
+{
+    m_error = PortError{m_commPort, QString(), QString()};
+    const PortPath where = devicePathForComm(m_commPort);
+    if (where.path.isEmpty()) {
+        if (!where.tried.isEmpty()) {
+            m_error.devicePath = where.tried.join(QStringLiteral("、"));
+            m_error.reason = QStringLiteral("设备不存在");
+        } else {
+            m_error.reason = QStringLiteral("串口号无效");
+        }
+        return false;
+    }
+    m_error.devicePath = where.path;
+    m_opening = true;
+    m_port.setPortName(where.path);
+    if (!applySettings(m_port, m_settings)) {
+        m_opening = false;
+        m_error.reason = QStringLiteral("串口参数“%1”无效").arg(m_settings);
+        return false;
+    }
+    const bool ok = m_port.open(QIODevice::ReadWrite);
+    m_opening = false;
+    if (!ok) {
+        m_error.reason = m_port.errorString();
+        m_port.clearError();
+        return false;
+    }
+    // Settings the device refuses (a pseudo-terminal has no baud rate) do not stop it.
+    applySettings(m_port, m_settings);
+    m_port.clearError();
+    m_decoder = QStringDecoder("GB18030");
+    m_pending.clear();
+    return true;
+}
+
+void QtSerialPort::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_pending.clear();
+}
+
+QStringList QtSerialPort::availablePorts() const
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.systemLocation();
+    return names;
+}
+
+void QtSerialPort::write(const QString &text)
+{
+    if (!m_port.isOpen())
+        return;
+    m_port.write(m_encoder.encode(text));
+    m_port.flush();
+    if (m_port.isOpen() && m_port.bytesToWrite() > 0)
+        m_port.waitForBytesWritten(kWriteWaitMs);
+}
+
+void QtSerialPort::clearOutput()
+{
+    // Everything written was handed to the system at once; what the system holds goes to
+    // the wire whole. Only a remainder the system would not take within the bounded wait
+    // stays queued in the port and follows when the event loop runs again.
+    if (!m_port.isOpen())
+        return;
+    m_port.flush();
+    if (m_port.isOpen() && m_port.bytesToWrite() > 0)
+        m_port.waitForBytesWritten(kWriteWaitMs);
+}
+
+void QtSerialPort::pull()
+{
+    if (!m_port.isOpen())
+        return;
+    const QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty())
+        m_pending += m_decoder.decode(bytes);
+}
+
+int QtSerialPort::bytesAvailable()
+{
+    if (m_port.isOpen() && !m_waiting) {
+        m_waiting = true;
+        m_port.waitForReadyRead(0);
+        m_waiting = false;
+    }
+    pull();
+    return int(m_pending.size());
+}
+
+QString QtSerialPort::read()
+{
+    bytesAvailable();
+    qsizetype take = std::min<qsizetype>(m_pending.size(), m_inputLen > 0 ? m_inputLen : m_pending.size());
+    if (take > 1 && take < m_pending.size() && m_pending.at(take - 1).isHighSurrogate())
+        --take;
+    const QString out = m_pending.left(take);
+    m_pending.remove(0, take);
+    if (!m_pending.isEmpty())
+        postNotify(); // the rest raises another receive event, as with any waiting input
+    return out;
+}
+
+void QtSerialPort::postNotify()
+{
+    if (m_notifyPosted)
+        return;
+    m_notifyPosted = true;
+    QMetaObject::invokeMethod(&m_port, [this] { notify(); }, Qt::QueuedConnection);
+}
+
+void QtSerialPort::notify()
+{
+    m_notifyPosted = false;
+    if (!m_port.isOpen() || m_pending.isEmpty() || !m_onComm)
+        return;
+    m_onComm(ComEvReceive);
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError e)
+{
+    if (m_opening || !m_port.isOpen())
+        return;
+    switch (e) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::UnknownError:
+        break;
+    default:
+        return; // timeouts of our own zero-time waits and the like are not faults
+    }
+    const QString reason = m_port.errorString();
+    m_port.clearError();
+    m_port.close();
+    m_pending.clear();
+    if (m_onError)
+        m_onError(reason);
+}
+
+} // namespace bt

@@ -1,0 +1,81 @@
+#pragma once
+// The serial-port component on Qt SerialPort: COM N maps to a device path (PortMapping),
+// the settings string to the line settings, bytes to text through one stateful GB18030
+// decoder per open port. Every write is handed to the system at once (flushed), so a
+// handler that blocks the event loop still sends; InBufferCount and Input first pull what
+// the system already holds. The receive handler is called from the event loop whenever
+// decoded characters wait, and again after a handler that read some if more are left. A
+// read or resource error closes the port at once and is reported once.
+
+#include "platform/SerialPort.h"
+
+#include <QSerialPort>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace bt {
+
+class QtSerialPort final : public SerialPort {
+public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+
+    void setCommPort(int n) override { m_commPort = n; }
+    int commPort() const override { return m_commPort; }
+    void setInputLen(int characters) override { m_inputLen = characters; }
+    void setInputMode(int) override {}
+    void setSettings(const QString &settings) override { m_settings = settings; }
+    QString settings() const override { return m_settings; }
+    void setInBufferSize(int bytes) override { m_inBufferSize = bytes; }
+    void setOutBufferSize(int) override {}
+    void setHandshaking(int mode) override { m_handshaking = mode; }
+    void setRThreshold(int characters) override { m_rThreshold = characters; }
+    void setSThreshold(int) override {}
+
+    bool open() override;
+    PortError lastError() const override { return m_error; }
+    void close() override;
+    bool isOpen() const override { return m_port.isOpen(); }
+    QStringList availablePorts() const override;
+
+    void write(const QString &text) override;
+    void clearOutput() override;
+    int bytesAvailable() override;
+    QString read() override;
+
+    void setCommHandler(std::function<void(int)> handler) override { m_onComm = std::move(handler); }
+    void setErrorHandler(std::function<void(const QString &)> handler) override
+    {
+        m_onError = std::move(handler);
+    }
+
+    QString devicePath() const { return m_error.devicePath; }
+
+private:
+    void pull();
+    void postNotify();
+    void notify();
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    QStringDecoder m_decoder;
+    QStringEncoder m_encoder;
+    QString m_pending; // decoded characters not yet read
+    int m_commPort = 0;
+    int m_inputLen = 10240;
+    int m_inBufferSize = 10240;
+    int m_handshaking = 0;
+    int m_rThreshold = 0;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    PortError m_error;
+    bool m_notifyPosted = false;
+    bool m_opening = false;
+    bool m_waiting = false;
+    std::function<void(int)> m_onComm;
+    std::function<void(const QString &)> m_onError;
+};
+
+// "9600,n,8,1" into the port; false when the string is not a valid setting.
+bool applySettings(QSerialPort &port, const QString &settings);
+
+} // namespace bt

@@ -1,0 +1,109 @@
+#include "QtTextView.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace bt {
+
+QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
+{
+    m_w->setReadOnly(true);
+    m_w->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_w->setContextMenuPolicy(Qt::NoContextMenu);
+    m_w->setUndoRedoEnabled(false);
+    m_syncTimer.setSingleShot(true);
+    m_syncTimer.setInterval(0);
+    QObject::connect(&m_syncTimer, &QTimer::timeout, [this] { sync(); });
+}
+
+void QtTextView::setText(const QString &text)
+{
+    m_model.setText(text);
+    m_rebuild = true;
+    scheduleSync();
+}
+
+void QtTextView::setSelText(const QString &text)
+{
+    const int at = m_model.insert(text);
+    if (at < m_synced)
+        m_rebuild = true;
+    scheduleSync();
+}
+
+QString QtTextView::selectedText() const
+{
+    QString s = m_w->textCursor().selectedText();
+    s.replace(QChar(0x2029), QStringLiteral("\r\n"));
+    return s;
+}
+
+void QtTextView::setBackgroundColor(Rgb colour)
+{
+    QPalette p = m_w->palette();
+    p.setColor(QPalette::Base, QColor(colour.r, colour.g, colour.b));
+    m_w->setPalette(p);
+}
+
+void QtTextView::setWordWrap(bool on)
+{
+    m_w->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+void QtTextView::setVisible(bool visible)
+{
+    QtControl::setVisible(visible);
+    if (visible)
+        sync();
+}
+
+void QtTextView::scheduleSync()
+{
+    if (!m_syncTimer.isActive())
+        m_syncTimer.start();
+}
+
+QString QtTextView::displayText(const QString &raw, QChar previousRaw)
+{
+    QString out;
+    out.reserve(raw.size());
+    QChar prev = previousRaw;
+    for (QChar c : raw) {
+        const char16_t u = c.unicode();
+        if (u == u'\r') {
+            out.append(u'\n');
+        } else if (u == u'\n') {
+            if (prev != u'\r')
+                out.append(u'\n');
+        } else if (u >= 32 || u == u'\t') {
+            out.append(c);
+        }
+        prev = c;
+    }
+    return out;
+}
+
+void QtTextView::sync()
+{
+    m_syncTimer.stop();
+    const QString &t = m_model.text();
+    QScrollBar *bar = m_w->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum() - 2;
+    if (m_rebuild || m_synced > t.size()) {
+        m_w->setPlainText(displayText(t));
+    } else if (m_synced < t.size()) {
+        const QChar before = m_synced > 0 ? t.at(m_synced - 1) : QChar();
+        const QString add = displayText(t.mid(m_synced), before);
+        if (!add.isEmpty()) {
+            QTextCursor c(m_w->document());
+            c.movePosition(QTextCursor::End);
+            c.insertText(add);
+        }
+    }
+    m_synced = int(t.size());
+    m_rebuild = false;
+    if (atBottom)
+        bar->setValue(bar->maximum());
+}
+
+} // namespace bt

@@ -1,0 +1,48 @@
+#pragma once
+// The terminal view (and the result view) on a read-only QPlainTextEdit. The text model is
+// a plain string (TextModel), cheap to append to; the widget is brought up to date once
+// per burst of changes (a zero-time timer), appending only what was added when the change
+// was a plain append. Line ends show as line breaks (CR LF, lone CR and lone LF alike);
+// NUL and the other control characters show as nothing. Typing never edits the view: the
+// device's echo, shown by the receive path, is what the operator sees.
+
+#include "platform/TextModel.h"
+#include "platform/TextView.h"
+#include "platform/qt/QtControls.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace bt {
+
+class QtTextView final : public QtControl<TextView, QPlainTextEdit> {
+public:
+    explicit QtTextView(QPlainTextEdit *widget);
+    QString text() const override { return m_model.text(); }
+    void setText(const QString &text) override;
+    int length() const override { return m_model.length(); }
+    int selStart() const override { return m_model.selStart(); }
+    void setSelStart(int position) override { m_model.setSelStart(position); }
+    void setSelText(const QString &text) override;
+    QString selectedText() const override;
+    bool contains(const QString &needle) const override { return m_model.text().contains(needle); }
+    void setBackgroundColor(Rgb colour) override;
+    void setWordWrap(bool on) override;
+    void setVisible(bool visible) override;
+
+    // Brings the widget up to date now (normally done once per burst of changes).
+    void sync();
+    // What the widget shows for a piece of the model; previousRaw is the model character
+    // before it (a CR there swallows a leading LF).
+    static QString displayText(const QString &raw, QChar previousRaw = QChar());
+
+private:
+    void scheduleSync();
+
+    TextModel m_model;
+    int m_synced = 0;       // model characters the widget shows
+    bool m_rebuild = false; // the widget must be rebuilt from the whole model
+    QTimer m_syncTimer;
+};
+
+} // namespace bt

@@ -1,0 +1,62 @@
+#include "HandlerGate.h"
+
+namespace bt {
+
+bool HandlerGate::mustHold(Kind kind) const
+{
+    if (m_modal > 0 && kind != Kind::Input)
+        return true;
+    if (kind == Kind::Receive && m_receiveDepth > 0)
+        return true;
+    // Outside a yield, nothing should arrive while a handler runs; if a nested event loop
+    // of the platform delivers something anyway, it waits its turn.
+    if (m_depth > 0 && m_yield == 0 && kind != Kind::Input)
+        return true;
+    return false;
+}
+
+bool HandlerGate::run(Kind kind, const std::function<void()> &f)
+{
+    if (mustHold(kind)) {
+        if (kind == Kind::Receive) {
+            if (m_receiveHeld)
+                return false;
+            m_receiveHeld = true;
+        }
+        m_held.emplace_back(kind, f);
+        return false;
+    }
+    ++m_depth;
+    if (kind == Kind::Receive)
+        ++m_receiveDepth;
+    f();
+    if (kind == Kind::Receive)
+        --m_receiveDepth;
+    --m_depth;
+    if (m_depth == 0)
+        drain();
+    return true;
+}
+
+void HandlerGate::drain()
+{
+    if (m_draining)
+        return;
+    m_draining = true;
+    while (!m_held.empty() && m_depth == 0 && m_modal == 0) {
+        auto [kind, f] = std::move(m_held.front());
+        m_held.pop_front();
+        if (kind == Kind::Receive)
+            m_receiveHeld = false;
+        ++m_depth;
+        if (kind == Kind::Receive)
+            ++m_receiveDepth;
+        f();
+        if (kind == Kind::Receive)
+            --m_receiveDepth;
+        --m_depth;
+    }
+    m_draining = false;
+}
+
+} // namespace bt

@@ -1,0 +1,49 @@
+#pragma once
+// Keeps handlers from overlapping. Everything runs on the window's one thread, but a
+// message box (and the open-file dialog) runs a nested event loop, and a handler may
+// process pending events once before it sends. The rules:
+//  - a receive event never runs inside another receive event, nor while a modal dialog
+//    waits: it is held and runs once the outermost handler has returned (several held
+//    receive events fold into one, since one run reads everything waiting);
+//  - a timer tick never runs while a modal dialog waits: it is held the same way;
+//  - during a handler's single pass over pending events (yield), keys, clicks, ticks and,
+//    from a non-receive handler, receive events run to completion inside it.
+// Form1 owns one gate; every entry point runs through it.
+
+#include <deque>
+#include <functional>
+
+namespace bt {
+
+class HandlerGate {
+public:
+    enum class Kind { Input, Receive, Tick };
+
+    // Runs f now, or holds it (see above). Returns true when it ran now.
+    bool run(Kind kind, const std::function<void()> &f);
+
+    // Around a modal dialog.
+    void beginModal() { ++m_modal; }
+    void endModal() { --m_modal; }
+    // Around the single pass over pending events.
+    void beginYield() { ++m_yield; }
+    void endYield() { --m_yield; }
+
+    bool busy() const { return m_depth > 0; }
+    bool inReceive() const { return m_receiveDepth > 0; }
+    int heldCount() const { return int(m_held.size()); }
+
+private:
+    bool mustHold(Kind kind) const;
+    void drain();
+
+    int m_depth = 0;
+    int m_receiveDepth = 0;
+    int m_modal = 0;
+    int m_yield = 0;
+    bool m_receiveHeld = false;
+    bool m_draining = false;
+    std::deque<std::pair<Kind, std::function<void()>>> m_held;
+};
+
+} // namespace bt

@@ -1,0 +1,113 @@
+#include "session/PortSelection.h"
+
+#include "session/Form1.h"
+
+#include <cmath>
+#include <optional>
+
+namespace bt {
+
+namespace {
+
+const QString kBaudCaption = QStringLiteral("Orvella 串口通信");
+const QString kFirstBaud =
+    QStringLiteral("请选择串口波特率：是，表示“9600,n,8,1”,否，表示“57600,n,8,1”。\r\n"
+                   "取消，表示“115200,n,8,1”。");
+const QString kSecondBaud =
+    QStringLiteral("请选择串口波特率：是，表示“115200,n,8,1”,否，表示“38400,n,8,1”。\r\n");
+
+// The general test for numeric text: blanks around it, a sign, decimals and an exponent
+// are accepted. Returns the value, or nothing for text that is not a finite number.
+std::optional<double> numericValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (QChar c : t) {
+        if (!(c.isDigit() || c == u'.' || c == u'+' || c == u'-' || c == u'e' || c == u'E'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+void tellOpenFailed(Form1 &f, double n)
+{
+    const PortError e = f.MSComm1.lastError();
+    QString text;
+    if (e.devicePath.isEmpty()) {
+        text = QStringLiteral("无法打开串口 COM%1：串口号必须是 1 到 32767 之间的整数。")
+                   .arg(QString::number(n, 'f', 0));
+    } else {
+        text = QStringLiteral("无法打开串口 COM%1（设备 %2）：%3。")
+                   .arg(QString::number(n, 'f', 0), e.devicePath, e.reason);
+    }
+    const QStringList ports = f.MSComm1.availablePorts();
+    text += QStringLiteral("\r\n本机现有的串口：%1").arg(ports.isEmpty() ? QStringLiteral("无") : ports.join(QStringLiteral("，")));
+    text += QStringLiteral("\r\n请改正串口号后再按回车。");
+    f.msgBox(text, Buttons::Ok, kBaudCaption);
+}
+
+} // namespace
+
+void text1MouseDown(Form1 &f) { f.Text1.setLocked(false); }
+
+void text1KeyPress(Form1 &f, int &keyAscii)
+{
+    if (f.Text1.isLocked())
+        return;
+    if (f.MSComm1.isOpen())
+        f.MSComm1.close();
+    const std::optional<double> value = numericValue(f.Text1.text());
+    if (!value || keyAscii != key::Enter)
+        return;
+    keyAscii = 0;
+    const double n = std::floor(*value);
+    const bool fits = n >= -32768 && n <= 32767;
+    const int port = fits ? int(n) : 0;
+    const bool newPort = !fits || port != f.lastport;
+    if (newPort)
+        f.MSComm1.setCommPort(fits ? port : -1);
+    f.MSComm1.setInputLen(kInputLen);
+    f.MSComm1.setInputMode(0);
+    switch (f.msgBox(kFirstBaud, Buttons::YesNoCancel, kBaudCaption)) {
+    case Answer::Yes:
+        f.band = QStringLiteral("9600,n,8,1");
+        break;
+    case Answer::No:
+        f.band = QStringLiteral("57600,n,8,1");
+        break;
+    default:
+        // 38400 is reached only by the same number again, Cancel, then No.
+        if (newPort)
+            f.band = QStringLiteral("115200,n,8,1");
+        else
+            f.band = f.msgBox(kSecondBaud, Buttons::YesNo, kBaudCaption) == Answer::Yes
+                         ? QStringLiteral("115200,n,8,1")
+                         : QStringLiteral("38400,n,8,1");
+        break;
+    }
+    f.MSComm1.setSettings(f.band);
+    f.MSComm1.setInBufferSize(10240);
+    f.MSComm1.setOutBufferSize(512);
+    f.MSComm1.setHandshaking(0);
+    f.MSComm1.setRThreshold(1);
+    f.MSComm1.setSThreshold(0);
+    if (!f.MSComm1.isOpen()) {
+        if (!f.MSComm1.open()) {
+            // The box stays unlocked so that the operator can correct the number; lastport
+            // keeps the last port that did open.
+            tellOpenFailed(f, n);
+            return;
+        }
+        f.Text1.setLocked(true);
+    }
+    const std::optional<double> again = numericValue(f.Text1.text());
+    if (again)
+        f.lastport = int(std::floor(*again));
+}
+
+} // namespace bt

@@ -1,0 +1,93 @@
+#include "session/Startup.h"
+
+#include "modes/Layout.h"
+#include "session/Form1.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace bt {
+
+namespace {
+
+// The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
+// empty or does not start with a number.
+double readMacna(Form1 &f)
+{
+    const ReadResult r = f.files.readText(f.files.path(QStringLiteral("/macna.txt")));
+    if (!r.ok)
+        return 0;
+    const QString first = r.text.trimmed().section(QRegularExpression(QStringLiteral("[\\s,]")), 0, 0);
+    bool ok = false;
+    const double v = first.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+} // namespace
+
+void formLoad(Form1 &f)
+{
+    f.goodgirl = 0;
+    f.outs = true;
+    f.histcount = 0;
+    f.keyoff = false;
+    f.tabecho = false;
+    autoSwitchLine(f.RichTextBox1, false);
+    f.RichTextBox1.setBackgroundColor({168, 221, 155});
+    f.alo = 0;
+    f.RichTextBox3.setVisible(false);
+    f.RichTextBox2.setVisible(false);
+    f.macna = readMacna(f);
+    f.dochang = true;
+    f.ufo = QStringLiteral("\r");
+    f.yien = 350;
+    QString why;
+    if (!f.files.rewrite(f.files.path(QStringLiteral("/110.txt")), QStringLiteral("\r\n"), &why)) {
+        f.captureLogWarned = true;
+        f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
+                                .arg(f.files.path(QStringLiteral("/110.txt")), why));
+    }
+    f.tnt = false;
+    f.tn = 1;
+    f.Text1.setLocked(true);
+    f.KeyPreview = true;
+    f.RichTextBox1.setVisible(false);
+    f.hold = 1;
+    f.configrestart = false;
+    f.configbo = false;
+    f.holdbios = false;
+    f.biosos = false;
+    f.holdos = false;
+    f.ctrlb = false;
+    f.bub = true;
+    placeStartupControls(f);
+    f.ddm = 0;
+    f.ib = 0;
+    f.surface.cls();
+    f.Label2.setCaption(QString());
+    f.RichTextBox1.setSelStart(int(f.goodgirl));
+    f.window.setBackgroundColor({192, 208, 192});
+    f.Text1.setBackgroundColor({192, 208, 192});
+    f.window.setCaption(QStringLiteral("Orvella  @ 串口通信  "));
+    for (int i = 0; i < 4; ++i)
+        f.Option1(i).setValue(false);
+    f.Option2.setValue(false);
+    f.window.show();
+}
+
+void formUnload(Form1 &f)
+{
+    // Nothing is saved; the port is released.
+    if (f.MSComm1.isOpen())
+        f.MSComm1.close();
+}
+
+void autoSwitchLine(TextView &richText, bool bSwitch)
+{
+    // Only the False case is used: long lines run on to the right and the view scrolls
+    // sideways. True restores wrapping at the view's width.
+    richText.setWordWrap(bSwitch);
+}
+
+} // namespace bt

@@ -1,0 +1,14 @@
+#pragma once
+// The page printer printboy (draws text on the window surface inside Label1, page by page,
+// appending each full page to the capture log "/110.txt") and the capture log viewer on a
+// mouse-down on Label1.
+
+#include <QString>
+
+namespace bt {
+class Form1;
+
+
+void printboy(Form1 &f, const QString &girl);
+void label1MouseDown(Form1 &f, int button, int shift);
+} // namespace bt

@@ -1,0 +1,59 @@
+#pragma once
+// A Form1 wired to recording fakes and a temporary program folder: the fixture of the unit
+// tests. rig.load() runs start-up; rig.dump() is the whole recorded sequence, for failure
+// messages.
+
+#include "Fakes.h"
+#include "platform/Files.h"
+#include "session/Form1.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace bt::fake {
+
+class Rig {
+public:
+    Rig();
+    ~Rig();
+
+    void load() { form->Form_Load(); }
+    std::string dump() const { return journal.dump(); }
+
+    // The program folder.
+    QString path(const QString &name) const;
+    void writeFile(const QString &name, const QByteArray &bytes) const;
+    QByteArray readFile(const QString &name) const;
+    bool exists(const QString &name) const;
+
+    // Opens the fake port as the operator would have (without the dialogs).
+    void openPort();
+
+    Journal journal;
+    QTemporaryDir dir;
+    FakeClock clock{journal};
+    FakeSerialPort port{clock, journal};
+    FakeTextView view1;
+    FakeTextView view2{QStringLiteral("RichTextBox2")};
+    FakeTextView view3{QStringLiteral("RichTextBox3")};
+    FakeTextBox text1;
+    FakeLabel label1{QStringLiteral("Label1"), journal};
+    FakeLabel label2{QStringLiteral("Label2"), journal};
+    std::array<std::unique_ptr<FakeOptionButton>, 4> option1;
+    FakeOptionButton option2{QStringLiteral("人")};
+    FakeTimer timer1{QStringLiteral("Timer1"), clock, journal};
+    FakeTimer timer2{QStringLiteral("Timer2"), clock, journal};
+    FakeTimer timer3{QStringLiteral("Timer3"), clock, journal};
+    FakeTimer timer5{QStringLiteral("Timer5"), clock, journal};
+    FakeTimer timer6{QStringLiteral("Timer6"), clock, journal};
+    FakeWindow window{journal};
+    FakeSurface surface{journal};
+    FakeDialogs dialogs{journal};
+    FakeClipboard clipboard;
+    FakeEventLoop events{journal};
+    std::unique_ptr<DiskFiles> files;
+    std::unique_ptr<Form1> form;
+};
+
+} // namespace bt::fake

@@ -1,0 +1,100 @@
+// Opening the port through the port box with the real serial adapter, a pseudo-terminal
+// opened by the test as the device.
+
+#include "support/Harness.h"
+#include "support/Pty.h"
+#include "platform/TextCodec.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace bt;
+using namespace bt::test;
+
+namespace {
+
+struct LineCase {
+    const char *name;
+    std::vector<Answer> first;  // answers at the first Enter
+    std::vector<Answer> second; // answers at the same number again (empty: not needed)
+    const char *settings;
+};
+
+class PortOpening : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
+{
+    const LineCase &c = GetParam();
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    qputenv("BENCHTERM_COM7", pty.devicePath().toLocal8Bit());
+    Harness h;
+    Form1 &f = h.window->form();
+
+    h.openPort(7, c.first);
+    if (!c.second.empty())
+        h.openPort(7, c.second); // the same number again takes the second path
+    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    EXPECT_EQ(f.band, QString::fromLatin1(c.settings));
+    EXPECT_TRUE(h.window->text1()->isReadOnly()) << "the box locks again";
+    EXPECT_EQ(h.window->port().devicePath(), pty.devicePath());
+
+    // Device to program: GB18030 text, split inside a double-byte character.
+    const QByteArray gb = encodeGb18030(QStringLiteral("交换机#"));
+    pty.write(gb.left(1));
+    h.pump(30);
+    pty.write(gb.mid(1));
+    ASSERT_TRUE(h.waitFor([&] { return f.MSComm1.bytesAvailable() >= 4; })) << h.journal.dump();
+    EXPECT_EQ(f.MSComm1.read(), QStringLiteral("交换机#"));
+
+    // Program to device.
+    f.MSComm1.write(QStringLiteral("show 版本\r"));
+    EXPECT_EQ(pty.readFor(1000, "\r"), encodeGb18030(QStringLiteral("show 版本\r")));
+    unsetenv("BENCHTERM_COM7");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PortOpening,
+    ::testing::Values(LineCase{"b9600", {Answer::Yes}, {}, "9600,n,8,1"},
+                      LineCase{"b57600", {Answer::No}, {}, "57600,n,8,1"},
+                      LineCase{"b115200", {Answer::Cancel}, {}, "115200,n,8,1"},
+                      LineCase{"b38400", {Answer::Yes}, {Answer::Cancel, Answer::No}, "38400,n,8,1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PortOpeningFaults, MissingDeviceGivesTheMessageAndLeavesThePortClosed)
+{
+    qputenv("BENCHTERM_COM9", "/nonexistent/benchterm-tty");
+    Harness h;
+    h.openPort(9, {Answer::Yes});
+    Form1 &f = h.window->form();
+    EXPECT_FALSE(f.MSComm1.isOpen());
+    ASSERT_EQ(h.dialogs.shown().size(), 2u) << h.journal.dump();
+    const QString text = h.dialogs.shown()[1].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("COM9"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/nonexistent/benchterm-tty"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("本机现有的串口"))) << text.toStdString();
+    EXPECT_FALSE(h.window->text1()->isReadOnly());
+    unsetenv("BENCHTERM_COM9");
+}
+
+TEST(PortOpeningFaults, DeviceGoingAwayClosesThePortOnceAndSaysSo)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    qputenv("BENCHTERM_COM8", pty.devicePath().toLocal8Bit());
+    Harness h;
+    h.openPort(8, {Answer::Yes});
+    Form1 &f = h.window->form();
+    ASSERT_TRUE(f.MSComm1.isOpen());
+    int reports = 0;
+    pty.close();
+    ASSERT_TRUE(h.waitFor([&] { return !f.MSComm1.isOpen(); })) << "the port closes by itself";
+    h.pump(200);
+    reports = int(f.Label1.caption().count(QStringLiteral("串口已断开")));
+    EXPECT_EQ(reports, 1) << f.Label1.caption().toStdString();
+    EXPECT_FALSE(f.MSComm1.isOpen());
+    unsetenv("BENCHTERM_COM8");
+}
+
+} // namespace
