@@ -8,9 +8,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace bt {
+namespace bt
+{
 
-namespace {
+namespace
+{
 
 QFont designFont(const QString &family, double points, bool bold = true)
 {
@@ -37,10 +39,14 @@ QString buttonStyle(Rgb c)
 int mouseButton(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return mouse::Left;
-    case Qt::RightButton: return mouse::Right;
-    case Qt::MiddleButton: return mouse::Middle;
-    default: return 0;
+    case Qt::LeftButton:
+        return mouse::Left;
+    case Qt::RightButton:
+        return mouse::Right;
+    case Qt::MiddleButton:
+        return mouse::Middle;
+    default:
+        return 0;
     }
 }
 
@@ -54,9 +60,8 @@ int shiftState(Qt::KeyboardModifiers m)
 
 MainWindow::MainWindow(const MainWindowOptions &options)
     : m_rtb1(new QPlainTextEdit(this)), m_rtb2(QStringLiteral("RichTextBox2")),
-      m_rtb3(new QPlainTextEdit(this)), m_text1(new QLineEdit(this)),
-      m_label1(new QLabel(this)), m_label2(new QLabel(this)),
-      m_option2(new QPushButton(this))
+      m_rtb3(new QPlainTextEdit(this)), m_text1(new QLineEdit(this)), m_label1(new QLabel(this)),
+      m_label2(new QLabel(this)), m_option2(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("Orvella 串口通信"));
     setFont(designFont(QStringLiteral("微软雅黑"), 15));
@@ -108,9 +113,8 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     m_option2.setGeometry({13320, 6120, 612, 492});
 
     // Tab order by the design indexes.
-    QWidget *order[] = {m_rtb1.widget(),       option1(0), option1(1), option1(2),
-                        m_text1.widget(),      option2(),  m_rtb3.widget(),
-                        option1(3)};
+    QWidget *order[] = {m_rtb1.widget(),  option1(0), option1(1),      option1(2),
+                        m_text1.widget(), option2(),  m_rtb3.widget(), option1(3)};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 
@@ -151,9 +155,15 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+}
 
-void MainWindow::load() { m_form->Form_Load(); }
+void MainWindow::load()
+{
+    m_form->Form_Load();
+}
 
 void MainWindow::pressOption(int index)
 {

@@ -17,7 +17,8 @@
 #include <array>
 #include <memory>
 
-namespace bt {
+namespace bt
+{
 
 // Services a test may put in place of the real ones (all optional).
 struct MainWindowOptions {
@@ -27,7 +28,8 @@ struct MainWindowOptions {
     Clipboard *clipboard = nullptr;
 };
 
-class MainWindow final : public CanvasWidget {
+class MainWindow final : public CanvasWidget
+{
 public:
     explicit MainWindow(const MainWindowOptions &options = {});
     ~MainWindow() override;

@@ -5,9 +5,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 double query1(Form1 &f, const QString &qqrs);
 void richTextBox3DblClick(Form1 &f);

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 QString devision1(Form1 &f);
 } // namespace bt

@@ -4,9 +4,9 @@
 // and the watchdog Timer2. Called by the window-level key press, the receive dispatch and
 // Form1::Timer2_Timer.
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 // Runs when Esc is pressed in machine control; may set keyAscii to 0 (switching on).
 void macSwitch(Form1 &f, int &keyAscii);

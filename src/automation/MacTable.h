@@ -7,12 +7,14 @@
 
 #include <vector>
 
-namespace bt {
+namespace bt
+{
 
-class MacTable {
+class MacTable
+{
 public:
-    static constexpr int kRows = 3001;   // rows 0..3000
-    static constexpr int kFields = 181;  // fields 0..180
+    static constexpr int kRows = 3001;  // rows 0..3000
+    static constexpr int kFields = 181; // fields 0..180
 
     MacTable() : m_rows(kRows) {}
 

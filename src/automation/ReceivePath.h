@@ -5,9 +5,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void onComm(Form1 &f);
 void chunkDisplay(Form1 &f, const QString &s);

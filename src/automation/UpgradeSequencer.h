@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void upgradeStep(Form1 &f);
 void timer3Tick(Form1 &f);

@@ -2,7 +2,8 @@
 
 #include "session/Form1.h"
 
-namespace bt {
+namespace bt
+{
 
 void placeWorkingArea(Control &c, double windowWidth, double windowHeight)
 {

@@ -3,7 +3,8 @@
 // the window) and the background picture "\top1.jpg", painted at once and again by Timer6.
 // Start-up places the views and the column with the same rules.
 
-namespace bt {
+namespace bt
+{
 class Form1;
 class Control;
 

@@ -3,9 +3,9 @@
 // OS script, and the start of the paced sender; the paced sender tick (Timer1) and the
 // final line end of a factory reset (Timer5).
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void formClick(Form1 &f);
 void timer1Tick(Form1 &f);

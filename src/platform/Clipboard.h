@@ -3,9 +3,11 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
-class Clipboard {
+class Clipboard
+{
 public:
     virtual ~Clipboard() = default;
     virtual QString text() const = 0;

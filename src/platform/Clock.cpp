@@ -5,7 +5,8 @@
 
 #include <thread>
 
-namespace bt {
+namespace bt
+{
 
 Clock::Duration SteadyClock::now() const
 {

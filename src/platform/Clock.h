@@ -7,9 +7,11 @@
 
 #include <chrono>
 
-namespace bt {
+namespace bt
+{
 
-class Clock {
+class Clock
+{
 public:
     using Duration = std::chrono::nanoseconds;
     virtual ~Clock() = default;
@@ -20,7 +22,8 @@ public:
 };
 
 // The real clock: std::chrono::steady_clock and a blocking sleep.
-class SteadyClock final : public Clock {
+class SteadyClock final : public Clock
+{
 public:
     Duration now() const override;
     void sleepUntil(Duration deadline) override;

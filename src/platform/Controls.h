@@ -9,9 +9,11 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
-class Control {
+class Control
+{
 public:
     virtual ~Control() = default;
     virtual Rect geometry() const = 0;
@@ -29,7 +31,8 @@ public:
     }
 };
 
-class Label : public Control {
+class Label : public Control
+{
 public:
     virtual QString caption() const = 0;
     virtual void setCaption(const QString &caption) = 0;
@@ -37,7 +40,8 @@ public:
     virtual void setFontSize(double points) = 0;
 };
 
-class TextBox : public Control {
+class TextBox : public Control
+{
 public:
     virtual QString text() const = 0;
     virtual void setText(const QString &text) = 0;
@@ -47,7 +51,8 @@ public:
 };
 
 // An option button drawn in push-button style: Value True looks pressed.
-class OptionButton : public Control {
+class OptionButton : public Control
+{
 public:
     virtual QString caption() const = 0;
     virtual void setCaption(const QString &caption) = 0;

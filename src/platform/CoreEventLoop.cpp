@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 
-namespace bt {
+namespace bt
+{
 
-void CoreEventLoop::processPendingEvents() { QCoreApplication::processEvents(); }
+void CoreEventLoop::processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 } // namespace bt

@@ -3,9 +3,11 @@
 
 #include "EventLoop.h"
 
-namespace bt {
+namespace bt
+{
 
-class CoreEventLoop final : public EventLoop {
+class CoreEventLoop final : public EventLoop
+{
 public:
     void processPendingEvents() override;
 };

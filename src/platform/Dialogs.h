@@ -4,14 +4,16 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 
 // The values of the answers are those of the message box function.
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
-class Dialogs {
+class Dialogs
+{
 public:
     virtual ~Dialogs() = default;
     // Closing the box with Esc or its close button answers Cancel when there is a Cancel

@@ -1,9 +1,11 @@
 #pragma once
 // "Process pending window events once": one pass over what is queued, then return.
 
-namespace bt {
+namespace bt
+{
 
-class EventLoop {
+class EventLoop
+{
 public:
     virtual ~EventLoop() = default;
     virtual void processPendingEvents() = 0;

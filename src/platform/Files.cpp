@@ -9,7 +9,8 @@
 
 #include <unistd.h>
 
-namespace bt {
+namespace bt
+{
 
 QString Files::path(const QString &literal) const
 {
@@ -48,7 +49,8 @@ ReadResult DiskFiles::readText(const QString &path) const
     return r;
 }
 
-namespace {
+namespace
+{
 bool fail(QString *error, const QFileDevice &f)
 {
     if (error)

@@ -10,7 +10,8 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
 struct ReadResult {
     bool ok = false;
@@ -18,7 +19,8 @@ struct ReadResult {
     QString error; // the system's reason when !ok
 };
 
-class Files {
+class Files
+{
 public:
     virtual ~Files() = default;
     virtual QString folder() const = 0;
@@ -36,7 +38,8 @@ public:
                                    QString *error = nullptr) = 0;
 };
 
-class DiskFiles : public Files {
+class DiskFiles : public Files
+{
 public:
     explicit DiskFiles(QString folder);
     QString folder() const override { return m_folder; }

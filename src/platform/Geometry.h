@@ -2,7 +2,8 @@
 // Positions and sizes on the window, in twips (1/1440 inch) as the window layout computes
 // them, and colours as red, green, blue. Plain values shared by every platform interface.
 
-namespace bt {
+namespace bt
+{
 
 struct Rect {
     double left = 0;

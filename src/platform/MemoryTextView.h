@@ -5,9 +5,11 @@
 #include "TextModel.h"
 #include "TextView.h"
 
-namespace bt {
+namespace bt
+{
 
-class MemoryTextView : public TextView {
+class MemoryTextView : public TextView
+{
 public:
     explicit MemoryTextView(const QString &initial = QString()) { m_model.setText(initial); }
     QString text() const override { return m_model.text(); }

@@ -2,7 +2,8 @@
 
 #include <QFileInfo>
 
-namespace bt {
+namespace bt
+{
 
 PortPath devicePathForComm(long long n)
 {

@@ -15,7 +15,8 @@
 
 #include <functional>
 
-namespace bt {
+namespace bt
+{
 
 // Why an open failed, for the operator's message.
 struct PortError {
@@ -24,7 +25,8 @@ struct PortError {
     QString reason;     // the system's words
 };
 
-class SerialPort {
+class SerialPort
+{
 public:
     enum CommEvent { ComEvReceive = 2 };
 

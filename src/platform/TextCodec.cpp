@@ -3,7 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace bt {
+namespace bt
+{
 
 QString decodeFileBytes(const QByteArray &bytes)
 {

@@ -5,7 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
 // File bytes to text: UTF-8 when valid (BOM dropped), otherwise GB18030.
 QString decodeFileBytes(const QByteArray &bytes);

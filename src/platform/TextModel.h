@@ -5,9 +5,11 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
-class TextModel {
+class TextModel
+{
 public:
     const QString &text() const { return m_text; }
     int length() const { return int(m_text.size()); }

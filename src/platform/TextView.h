@@ -10,9 +10,11 @@
 
 #include "Controls.h"
 
-namespace bt {
+namespace bt
+{
 
-class TextView : public Control {
+class TextView : public Control
+{
 public:
     virtual QString text() const = 0;
     virtual void setText(const QString &text) = 0;

@@ -4,9 +4,11 @@
 
 #include <functional>
 
-namespace bt {
+namespace bt
+{
 
-class Timer {
+class Timer
+{
 public:
     virtual ~Timer() = default;
     virtual void setInterval(int ms) = 0;

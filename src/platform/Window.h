@@ -10,9 +10,11 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 
-class Window {
+class Window
+{
 public:
     virtual ~Window() = default;
     virtual QString caption() const = 0;
@@ -29,7 +31,8 @@ public:
     virtual void show() = 0;
 };
 
-class Surface {
+class Surface
+{
 public:
     virtual ~Surface() = default;
     virtual void drawText(double x, double y, const QString &text) = 0;

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-namespace bt {
+namespace bt
+{
 
 void delay(Clock &clock, double ns)
 {

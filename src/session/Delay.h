@@ -3,7 +3,8 @@
 // blocks the thread (a sleep, not a spin) and processes no events; with ns <= 0 it returns
 // at the first advance of the clock.
 
-namespace bt {
+namespace bt
+{
 class Clock;
 void delay(Clock &clock, double ns);
 } // namespace bt

@@ -18,7 +18,8 @@
 #include "textlog/LineSplitters.h"
 #include "textlog/PagePrinter.h"
 
-namespace bt {
+namespace bt
+{
 
 using Kind = HandlerGate::Kind;
 
@@ -56,10 +57,22 @@ void Form1::installHandlers()
 
 // ---- Entry points: each a thin call through the gate ------------------------------------
 
-void Form1::Form_Load() { m_gate.run(Kind::Input, [this] { formLoad(*this); }); }
-void Form1::Form_Unload() { m_gate.run(Kind::Input, [this] { formUnload(*this); }); }
-void Form1::Form_Resize() { m_gate.run(Kind::Input, [this] { formResize(*this); }); }
-void Form1::Form_Click() { m_gate.run(Kind::Input, [this] { formClick(*this); }); }
+void Form1::Form_Load()
+{
+    m_gate.run(Kind::Input, [this] { formLoad(*this); });
+}
+void Form1::Form_Unload()
+{
+    m_gate.run(Kind::Input, [this] { formUnload(*this); });
+}
+void Form1::Form_Resize()
+{
+    m_gate.run(Kind::Input, [this] { formResize(*this); });
+}
+void Form1::Form_Click()
+{
+    m_gate.run(Kind::Input, [this] { formClick(*this); });
+}
 
 void Form1::Form_KeyDown(int &keyCode, int shift)
 {
@@ -111,7 +124,10 @@ void Form1::Label1_MouseDown(int button, int shift)
     m_gate.run(Kind::Input, [=, this] { label1MouseDown(*this, button, shift); });
 }
 
-void Form1::MSComm1_OnComm() { m_gate.run(Kind::Receive, [this] { onComm(*this); }); }
+void Form1::MSComm1_OnComm()
+{
+    m_gate.run(Kind::Receive, [this] { onComm(*this); });
+}
 
 void Form1::Option1_Click(int index)
 {
@@ -123,34 +139,86 @@ void Form1::Option2_MouseUp(int, int)
     m_gate.run(Kind::Input, [this] { option2MouseUp(*this); });
 }
 
-void Form1::Timer1_Timer() { m_gate.run(Kind::Tick, [this] { timer1Tick(*this); }); }
-void Form1::Timer2_Timer() { m_gate.run(Kind::Tick, [this] { timer2Tick(*this); }); }
-void Form1::Timer3_Timer() { m_gate.run(Kind::Tick, [this] { timer3Tick(*this); }); }
-void Form1::Timer5_Timer() { m_gate.run(Kind::Tick, [this] { timer5Tick(*this); }); }
-void Form1::Timer6_Timer() { m_gate.run(Kind::Tick, [this] { timer6Tick(*this); }); }
+void Form1::Timer1_Timer()
+{
+    m_gate.run(Kind::Tick, [this] { timer1Tick(*this); });
+}
+void Form1::Timer2_Timer()
+{
+    m_gate.run(Kind::Tick, [this] { timer2Tick(*this); });
+}
+void Form1::Timer3_Timer()
+{
+    m_gate.run(Kind::Tick, [this] { timer3Tick(*this); });
+}
+void Form1::Timer5_Timer()
+{
+    m_gate.run(Kind::Tick, [this] { timer5Tick(*this); });
+}
+void Form1::Timer6_Timer()
+{
+    m_gate.run(Kind::Tick, [this] { timer6Tick(*this); });
+}
 
-bool Form1::routeKeyDown(int keyCode, int shift) { return bt::routeKeyDown(*this, keyCode, shift); }
-bool Form1::routeKeyPress(int keyAscii) { return bt::routeKeyPress(*this, keyAscii); }
+bool Form1::routeKeyDown(int keyCode, int shift)
+{
+    return bt::routeKeyDown(*this, keyCode, shift);
+}
+bool Form1::routeKeyPress(int keyAscii)
+{
+    return bt::routeKeyPress(*this, keyAscii);
+}
 
 void Form1::onPortError(const QString &reason)
 {
     m_gate.run(Kind::Input, [this, reason] {
-        Label1.setCaption(QStringLiteral("串口已断开：%1。请检查串口线后重新打开串口。").arg(reason));
+        Label1.setCaption(
+            QStringLiteral("串口已断开：%1。请检查串口线后重新打开串口。").arg(reason));
     });
 }
 
 // ---- Shared procedures -----------------------------------------------------------------
 
-void Form1::delay(double ns) { bt::delay(clock, ns); }
-void Form1::bsfun(const QString &st) { bt::bsfun(*this, st); }
-void Form1::tsfun(QString &tst) { bt::tsfun(*this, tst); }
-bool Form1::shangcb(const QString &shtest) const { return bt::shangcb(*this, shtest); }
-void Form1::printboy(const QString &girl) { bt::printboy(*this, girl); }
-void Form1::copyandsend(const QString &copycontent) { bt::copyandsend(*this, copycontent); }
-double Form1::query1(const QString &qqrs) { return bt::query1(*this, qqrs); }
-QString Form1::devision1() { return bt::devision1(*this); }
-void Form1::AutoSwitchLine(TextView &richText, bool bSwitch) { autoSwitchLine(richText, bSwitch); }
-void Form1::chunkDisplay(const QString &s) { bt::chunkDisplay(*this, s); }
+void Form1::delay(double ns)
+{
+    bt::delay(clock, ns);
+}
+void Form1::bsfun(const QString &st)
+{
+    bt::bsfun(*this, st);
+}
+void Form1::tsfun(QString &tst)
+{
+    bt::tsfun(*this, tst);
+}
+bool Form1::shangcb(const QString &shtest) const
+{
+    return bt::shangcb(*this, shtest);
+}
+void Form1::printboy(const QString &girl)
+{
+    bt::printboy(*this, girl);
+}
+void Form1::copyandsend(const QString &copycontent)
+{
+    bt::copyandsend(*this, copycontent);
+}
+double Form1::query1(const QString &qqrs)
+{
+    return bt::query1(*this, qqrs);
+}
+QString Form1::devision1()
+{
+    return bt::devision1(*this);
+}
+void Form1::AutoSwitchLine(TextView &richText, bool bSwitch)
+{
+    autoSwitchLine(richText, bSwitch);
+}
+void Form1::chunkDisplay(const QString &s)
+{
+    bt::chunkDisplay(*this, s);
+}
 
 Answer Form1::msgBox(const QString &text, Buttons buttons, const QString &title)
 {

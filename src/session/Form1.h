@@ -32,7 +32,8 @@
 #include <array>
 #include <vector>
 
-namespace bt {
+namespace bt
+{
 
 // Everything Form1 is wired to. All pointers must be set; they outlive the Form1.
 struct FormPlatform {
@@ -61,17 +62,18 @@ struct FormPlatform {
 
 // Fixed texts used by more than one unit.
 inline const QString kAppTitle = QStringLiteral("串口通信");
-inline constexpr int kKeybufSize = 10241;   // keybuf 0..10240
-inline constexpr int kHistSize = 1001;      // histline 0..1000
-inline constexpr int kRxcharSize = 10241;   // rxchar 0..10240
-inline constexpr int kBslineSize = 10241;   // bsline 0..10240
-inline constexpr int kTslineSize = 102401;  // tsline 0..102400
-inline constexpr int kQlineSize = 100001;   // qline 0..100000
-inline constexpr int kQrecSize = 3001;      // qrec 0..3000
-inline constexpr int kInputLen = 10240;     // characters per read of the port
+inline constexpr int kKeybufSize = 10241;  // keybuf 0..10240
+inline constexpr int kHistSize = 1001;     // histline 0..1000
+inline constexpr int kRxcharSize = 10241;  // rxchar 0..10240
+inline constexpr int kBslineSize = 10241;  // bsline 0..10240
+inline constexpr int kTslineSize = 102401; // tsline 0..102400
+inline constexpr int kQlineSize = 100001;  // qline 0..100000
+inline constexpr int kQrecSize = 3001;     // qrec 0..3000
+inline constexpr int kInputLen = 10240;    // characters per read of the port
 
 // Key and character codes the handlers test (the window system's virtual key codes).
-namespace key {
+namespace key
+{
 inline constexpr int Backspace = 8;
 inline constexpr int Tab = 9;
 inline constexpr int Enter = 13;
@@ -84,13 +86,15 @@ inline constexpr int AltMask = 4;
 } // namespace key
 
 // Mouse buttons as the handlers receive them.
-namespace mouse {
+namespace mouse
+{
 inline constexpr int Left = 1;
 inline constexpr int Right = 2;
 inline constexpr int Middle = 4;
 } // namespace mouse
 
-class Form1 {
+class Form1
+{
 public:
     explicit Form1(const FormPlatform &p);
     Form1(const Form1 &) = delete;
@@ -125,48 +129,48 @@ public:
     Rect image1{2160, 1680, 10332, 5412};
 
     // ---- Session state: fields of the window -----------------------------------------
-    double goodgirl = 0;      // insertion position of the terminal view
-    bool ggirl = false;       // the received chunk is a progress flood and is dropped
-    bool outs = false;        // echo control: False while a Tab completion's echo is skipped
-    QString ntf;              // text whose echo the receive path skips
-    QString ntfenter;         // command text after "#" found by the Tab scan
-    long long bntxb = 0;      // suffix length at which the Tab scan found "#"
-    long long bntxc = 0;      // suffix length at which the Tab scan found a carriage return
-    long long ib = 0;         // next free slot of keybuf
-    QString sib;              // line composed at the last Enter, or the last Tab text
-    double hold = 0;          // pacing factor: delay(hold) after each character or line
-    bool tnt = false;         // time-stamp mode of the receive path
-    long long ddm = 0;        // number of time stamps inserted
-    QString band;             // line settings chosen when the port was opened
-    bool ctrlb = false;       // machine control
-    bool ctrlc = false;       // MAC programming on
-    bool bs = false;          // BIOS script pending
-    bool os = false;          // OS script pending
-    bool sd = false;          // file or erase script pending for the paced sender
-    QString bstring;          // text of the current script
-    long long scn = 0;        // lines of the last bsfun split, plus 1
-    long long scd = 0;        // scan position of the last bsfun split
-    bool bub = false;         // boot-menu catch armed
-    bool configbo = false;    // test configuration import requested
+    double goodgirl = 0;        // insertion position of the terminal view
+    bool ggirl = false;         // the received chunk is a progress flood and is dropped
+    bool outs = false;          // echo control: False while a Tab completion's echo is skipped
+    QString ntf;                // text whose echo the receive path skips
+    QString ntfenter;           // command text after "#" found by the Tab scan
+    long long bntxb = 0;        // suffix length at which the Tab scan found "#"
+    long long bntxc = 0;        // suffix length at which the Tab scan found a carriage return
+    long long ib = 0;           // next free slot of keybuf
+    QString sib;                // line composed at the last Enter, or the last Tab text
+    double hold = 0;            // pacing factor: delay(hold) after each character or line
+    bool tnt = false;           // time-stamp mode of the receive path
+    long long ddm = 0;          // number of time stamps inserted
+    QString band;               // line settings chosen when the port was opened
+    bool ctrlb = false;         // machine control
+    bool ctrlc = false;         // MAC programming on
+    bool bs = false;            // BIOS script pending
+    bool os = false;            // OS script pending
+    bool sd = false;            // file or erase script pending for the paced sender
+    QString bstring;            // text of the current script
+    long long scn = 0;          // lines of the last bsfun split, plus 1
+    long long scd = 0;          // scan position of the last bsfun split
+    bool bub = false;           // boot-menu catch armed
+    bool configbo = false;      // test configuration import requested
     bool configrestart = false; // test configuration sent, waiting for "[OK]"
-    bool holdbios = false;    // BIOS script sent
-    bool holdos = false;      // OS script sent
-    bool biosos = false;      // BIOS stage finished, OS stage armed
-    bool rongchuobs = false;  // Ctrl+B sent for the BIOS stage
-    bool rongchuoos = false;  // Ctrl+B sent for the OS stage or the MAC job
-    double alo = 0;           // seconds counted by the upgrade watchdog
-    bool macbios = false;     // MAC command sent, waiting for its confirmation
-    double macna = 0;         // next MAC table row to program
-    double lmc = 0;           // rows of the MAC table
-    bool dochang = false;     // capture logging on
-    QString ufo;              // line-break character of the page printer
-    double yien = 0;          // line step of the page printer, twips
-    double zuobiaox = 0;      // x of the page printer's next character
-    double zuobiaoy = 0;      // y of the page printer's next character
-    long long tn = 0;         // page counter of the capture log viewer
-    double tscn = 0;          // lines of the capture log cut for the viewer, plus 1
-    bool clip = false;        // a selection was copied; enables the right-button paste
-    double sdline = 0;        // next script line of the paced sender
+    bool holdbios = false;      // BIOS script sent
+    bool holdos = false;        // OS script sent
+    bool biosos = false;        // BIOS stage finished, OS stage armed
+    bool rongchuobs = false;    // Ctrl+B sent for the BIOS stage
+    bool rongchuoos = false;    // Ctrl+B sent for the OS stage or the MAC job
+    double alo = 0;             // seconds counted by the upgrade watchdog
+    bool macbios = false;       // MAC command sent, waiting for its confirmation
+    double macna = 0;           // next MAC table row to program
+    double lmc = 0;             // rows of the MAC table
+    bool dochang = false;       // capture logging on
+    QString ufo;                // line-break character of the page printer
+    double yien = 0;            // line step of the page printer, twips
+    double zuobiaox = 0;        // x of the page printer's next character
+    double zuobiaoy = 0;        // y of the page printer's next character
+    long long tn = 0;           // page counter of the capture log viewer
+    double tscn = 0;            // lines of the capture log cut for the viewer, plus 1
+    bool clip = false;          // a selection was copied; enables the right-button paste
+    double sdline = 0;          // next script line of the paced sender
     // The operator has been told that "/110.txt" cannot be written (told once).
     bool captureLogWarned = false;
 

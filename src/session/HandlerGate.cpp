@@ -1,6 +1,7 @@
 #include "HandlerGate.h"
 
-namespace bt {
+namespace bt
+{
 
 bool HandlerGate::mustHold(Kind kind) const
 {

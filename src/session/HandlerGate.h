@@ -13,9 +13,11 @@
 #include <deque>
 #include <functional>
 
-namespace bt {
+namespace bt
+{
 
-class HandlerGate {
+class HandlerGate
+{
 public:
     enum class Kind { Input, Receive, Tick };
 

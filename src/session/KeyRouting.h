@@ -4,7 +4,8 @@
 // key code (or character code) to 0 consumes the key: later handlers and the control's own
 // editing do not see it, and a key consumed at key-down produces no key press.
 
-namespace bt {
+namespace bt
+{
 class Form1;
 // Returns true when the key was consumed.
 bool routeKeyDown(Form1 &f, int keyCode, int shift);

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <optional>
 
-namespace bt {
+namespace bt
+{
 
-namespace {
+namespace
+{
 
 const QString kBaudCaption = QStringLiteral("Orvella 串口通信");
 const QString kFirstBaud =
@@ -46,14 +48,18 @@ void tellOpenFailed(Form1 &f, double n)
                    .arg(QString::number(n, 'f', 0), e.devicePath, e.reason);
     }
     const QStringList ports = f.MSComm1.availablePorts();
-    text += QStringLiteral("\r\n本机现有的串口：%1").arg(ports.isEmpty() ? QStringLiteral("无") : ports.join(QStringLiteral("，")));
+    text += QStringLiteral("\r\n本机现有的串口：%1")
+                .arg(ports.isEmpty() ? QStringLiteral("无") : ports.join(QStringLiteral("，")));
     text += QStringLiteral("\r\n请改正串口号后再按回车。");
     f.msgBox(text, Buttons::Ok, kBaudCaption);
 }
 
 } // namespace
 
-void text1MouseDown(Form1 &f) { f.Text1.setLocked(false); }
+void text1MouseDown(Form1 &f)
+{
+    f.Text1.setLocked(false);
+}
 
 void text1KeyPress(Form1 &f, int &keyAscii)
 {

@@ -3,9 +3,9 @@
 // port; Enter on a number asks for the baud rate and opens the port. Called by
 // Form1::Text1_MouseDown and Text1_KeyPress.
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void text1MouseDown(Form1 &f);
 void text1KeyPress(Form1 &f, int &keyAscii);

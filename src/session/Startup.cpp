@@ -7,9 +7,11 @@
 
 #include <cmath>
 
-namespace bt {
+namespace bt
+{
 
-namespace {
+namespace
+{
 
 // The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
 // empty or does not start with a number.
@@ -18,7 +20,8 @@ double readMacna(Form1 &f)
     const ReadResult r = f.files.readText(f.files.path(QStringLiteral("/macna.txt")));
     if (!r.ok)
         return 0;
-    const QString first = r.text.trimmed().section(QRegularExpression(QStringLiteral("[\\s,]")), 0, 0);
+    const QString first =
+        r.text.trimmed().section(QRegularExpression(QStringLiteral("[\\s,]")), 0, 0);
     bool ok = false;
     const double v = first.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;

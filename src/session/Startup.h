@@ -3,7 +3,8 @@
 // values, rewrites the capture log, reads the MAC row counter, sets the controls to their
 // start state. Called by Form1::Form_Load and Form_Unload.
 
-namespace bt {
+namespace bt
+{
 class Form1;
 class TextView;
 

@@ -4,9 +4,9 @@
 // view's text and Ctrl+F back to the picture screen. Called by Form1::RichTextBox1_KeyDown
 // and RichTextBox1_KeyPress.
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void viewKeyDown(Form1 &f, int &keyCode, int shift);
 void viewKeyPress(Form1 &f, int &keyAscii);

@@ -4,9 +4,9 @@
 // history recall, Tab completion on the page text, the pacing and time-stamp keys, "cls".
 // Called by Form1::Form_KeyDown and Form_KeyPress.
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void formKeyDown(Form1 &f, int &keyCode, int shift);
 void formKeyPress(Form1 &f, int &keyAscii);

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void copyandsend(Form1 &f, const QString &copycontent);
 void viewMouseUp(Form1 &f, int button, int shift);

@@ -1,8 +1,58 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "textlog/LineSplitters.h"
 
-namespace bt {
-void bsfun(Form1 &, const QString &) {}
-void tsfun(Form1 &, QString &) {}
-bool shangcb(const Form1 &, const QString &) { return false; }
+#include "session/Form1.h"
+
+namespace bt
+{
+
+namespace
+{
+
+// Cuts st at each carriage return into table[1..]; returns the number of lines + 1 and the
+// scan position after the last carriage return (1-based). A text with more lines than the
+// table holds grows the table: nothing is dropped, and callers read up to the count.
+long long cutAtCarriageReturns(const QString &st, std::vector<QString> &table, long long &scanPos)
+{
+    long long n = 1;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype cr = st.indexOf(u'\r', from);
+        if (cr < 0)
+            break;
+        if (size_t(n) >= table.size())
+            table.resize(table.size() + table.size() / 2 + 1);
+        table[size_t(n)] = st.mid(from, cr - from);
+        ++n;
+        from = cr + 1;
+    }
+    scanPos = from + 1;
+    return n;
+}
+
+} // namespace
+
+void bsfun(Form1 &f, const QString &st)
+{
+    f.scn = cutAtCarriageReturns(st, f.bsline, f.scd);
+}
+
+void tsfun(Form1 &f, QString &tst)
+{
+    tst.append(u'\r');
+    long long scan = 1;
+    f.tscn = double(cutAtCarriageReturns(tst, f.tsline, scan));
+}
+
+bool shangcb(const Form1 &f, const QString &shtest)
+{
+    if (f.histcount < 1)
+        return false;
+    const int last = std::min<int>(f.histcount, int(f.histline.size()) - 1);
+    for (int i = 1; i <= last; ++i) {
+        if (f.histline[size_t(i)] == shtest)
+            return true;
+    }
+    return false;
+}
+
 } // namespace bt

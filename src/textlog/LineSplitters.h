@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void bsfun(Form1 &f, const QString &st);
 void tsfun(Form1 &f, QString &tst);

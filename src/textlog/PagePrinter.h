@@ -5,9 +5,9 @@
 
 #include <QString>
 
-namespace bt {
+namespace bt
+{
 class Form1;
-
 
 void printboy(Form1 &f, const QString &girl);
 void label1MouseDown(Form1 &f, int button, int shift);

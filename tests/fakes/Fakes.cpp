@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace bt::fake {
+namespace bt::fake
+{
 
 QString visible(const QString &s)
 {
@@ -110,17 +111,35 @@ void FakeSerialPort::setInputLen(int c)
     m_inputLen = c;
     property(QStringLiteral("InputLen=%1").arg(c));
 }
-void FakeSerialPort::setInputMode(int m) { property(QStringLiteral("InputMode=%1").arg(m)); }
+void FakeSerialPort::setInputMode(int m)
+{
+    property(QStringLiteral("InputMode=%1").arg(m));
+}
 void FakeSerialPort::setSettings(const QString &s)
 {
     m_settings = s;
     property(QStringLiteral("Settings=%1").arg(s));
 }
-void FakeSerialPort::setInBufferSize(int b) { property(QStringLiteral("InBufferSize=%1").arg(b)); }
-void FakeSerialPort::setOutBufferSize(int b) { property(QStringLiteral("OutBufferSize=%1").arg(b)); }
-void FakeSerialPort::setHandshaking(int m) { property(QStringLiteral("Handshaking=%1").arg(m)); }
-void FakeSerialPort::setRThreshold(int c) { property(QStringLiteral("RThreshold=%1").arg(c)); }
-void FakeSerialPort::setSThreshold(int c) { property(QStringLiteral("SThreshold=%1").arg(c)); }
+void FakeSerialPort::setInBufferSize(int b)
+{
+    property(QStringLiteral("InBufferSize=%1").arg(b));
+}
+void FakeSerialPort::setOutBufferSize(int b)
+{
+    property(QStringLiteral("OutBufferSize=%1").arg(b));
+}
+void FakeSerialPort::setHandshaking(int m)
+{
+    property(QStringLiteral("Handshaking=%1").arg(m));
+}
+void FakeSerialPort::setRThreshold(int c)
+{
+    property(QStringLiteral("RThreshold=%1").arg(c));
+}
+void FakeSerialPort::setSThreshold(int c)
+{
+    property(QStringLiteral("SThreshold=%1").arg(c));
+}
 
 bool FakeSerialPort::open()
 {
@@ -157,8 +176,8 @@ void FakeSerialPort::clearOutput()
 
 QString FakeSerialPort::read()
 {
-    const qsizetype take = m_inputLen > 0 ? std::min<qsizetype>(m_inputLen, m_input.size())
-                                          : m_input.size();
+    const qsizetype take =
+        m_inputLen > 0 ? std::min<qsizetype>(m_inputLen, m_input.size()) : m_input.size();
     const QString out = m_input.left(take);
     m_input.remove(0, take);
     m_journal.add(QStringLiteral("port.Input -> \"%1\"").arg(visible(out.left(80))));
@@ -263,9 +282,15 @@ Answer FakeDialogs::messageBox(const QString &text, Buttons buttons, const QStri
         m_answers.pop_front();
     } else {
         switch (buttons) {
-        case Buttons::Ok: a = Answer::Ok; break;
-        case Buttons::YesNo: a = Answer::No; break;
-        default: a = Answer::Cancel; break;
+        case Buttons::Ok:
+            a = Answer::Ok;
+            break;
+        case Buttons::YesNo:
+            a = Answer::No;
+            break;
+        default:
+            a = Answer::Cancel;
+            break;
         }
     }
     m_shown.push_back({text, buttons, title, a});

@@ -19,16 +19,21 @@
 #include <functional>
 #include <vector>
 
-namespace bt::fake {
+namespace bt::fake
+{
 
 using Duration = std::chrono::nanoseconds;
-constexpr Duration ms(double v) { return Duration(static_cast<long long>(v * 1e6)); }
+constexpr Duration ms(double v)
+{
+    return Duration(static_cast<long long>(v * 1e6));
+}
 
 class FakeTimer;
 
 // Virtual time. sleepUntil() jumps to the deadline without running timers (a blocking wait
 // processes no events); runFor() plays the event loop: it fires due timers in time order.
-class FakeClock final : public Clock {
+class FakeClock final : public Clock
+{
 public:
     explicit FakeClock(Journal &j) : m_journal(j) {}
     Duration now() const override { return m_now; }
@@ -51,7 +56,8 @@ private:
     std::vector<FakeTimer *> m_timers;
 };
 
-class FakeTimer final : public Timer {
+class FakeTimer final : public Timer
+{
 public:
     FakeTimer(const QString &name, FakeClock &clock, Journal &j);
     void setInterval(int ms) override { m_interval = ms; }
@@ -80,7 +86,8 @@ struct PortWrite {
     QString text;
 };
 
-class FakeSerialPort final : public SerialPort {
+class FakeSerialPort final : public SerialPort
+{
 public:
     FakeSerialPort(FakeClock &clock, Journal &j) : m_clock(clock), m_journal(j) {}
 
@@ -155,12 +162,14 @@ private:
     std::function<void(const QString &)> m_onError;
 };
 
-class FakeTextView final : public MemoryTextView {
+class FakeTextView final : public MemoryTextView
+{
 public:
     using MemoryTextView::MemoryTextView;
 };
 
-class FakeLabel final : public Label {
+class FakeLabel final : public Label
+{
 public:
     FakeLabel(const QString &name, Journal &j) : m_name(name), m_journal(j) {}
     Rect geometry() const override { return m_geometry; }
@@ -183,7 +192,8 @@ private:
     double m_fontSize = 16.5;
 };
 
-class FakeTextBox final : public TextBox {
+class FakeTextBox final : public TextBox
+{
 public:
     Rect geometry() const override { return m_geometry; }
     void setGeometry(const Rect &r) override { m_geometry = r; }
@@ -209,7 +219,8 @@ private:
     Rgb m_colour;
 };
 
-class FakeOptionButton final : public OptionButton {
+class FakeOptionButton final : public OptionButton
+{
 public:
     explicit FakeOptionButton(const QString &caption) : m_caption(caption) {}
     Rect geometry() const override { return m_geometry; }
@@ -231,7 +242,8 @@ private:
     bool m_value = false;
 };
 
-class FakeWindow final : public Window {
+class FakeWindow final : public Window
+{
 public:
     explicit FakeWindow(Journal &j) : m_journal(j) {}
     QString caption() const override { return m_caption; }
@@ -274,12 +286,16 @@ struct PictureDrawn {
     Rect target;
 };
 
-class FakeSurface final : public Surface {
+class FakeSurface final : public Surface
+{
 public:
     explicit FakeSurface(Journal &j) : m_journal(j) {}
     void drawText(double x, double y, const QString &text) override;
     // Each character is charWidth twips wide (120 unless a test sets another).
-    double textWidth(const QString &text) const override { return m_charWidth * double(text.size()); }
+    double textWidth(const QString &text) const override
+    {
+        return m_charWidth * double(text.size());
+    }
     bool drawPicture(const QString &file, const Rect &target) override;
     void cls() override;
     void setAutoRedraw(bool on) override { m_autoRedraw = on; }
@@ -308,7 +324,8 @@ struct ShownBox {
     Answer answer;
 };
 
-class FakeDialogs final : public Dialogs {
+class FakeDialogs final : public Dialogs
+{
 public:
     explicit FakeDialogs(Journal &j) : m_journal(j) {}
     Answer messageBox(const QString &text, Buttons buttons, const QString &title) override;
@@ -331,7 +348,8 @@ private:
     std::function<void()> m_whileOpen;
 };
 
-class FakeClipboard final : public Clipboard {
+class FakeClipboard final : public Clipboard
+{
 public:
     QString text() const override { return m_text; }
     void setText(const QString &t) override { m_text = t; }
@@ -341,7 +359,8 @@ private:
     QString m_text;
 };
 
-class FakeEventLoop final : public EventLoop {
+class FakeEventLoop final : public EventLoop
+{
 public:
     explicit FakeEventLoop(Journal &j) : m_journal(j) {}
     void processPendingEvents() override;

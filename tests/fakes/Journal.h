@@ -9,14 +9,17 @@
 #include <ostream>
 #include <string>
 
-namespace bt::fake {
+namespace bt::fake
+{
 
-class Journal {
+class Journal
+{
 public:
     void setTime(std::chrono::nanoseconds t) { m_now = t; }
     void add(const QString &line)
     {
-        m_lines << QStringLiteral("[%1 ms] %2").arg(double(m_now.count()) / 1e6, 0, 'f', 3).arg(line);
+        m_lines
+            << QStringLiteral("[%1 ms] %2").arg(double(m_now.count()) / 1e6, 0, 'f', 3).arg(line);
     }
     const QStringList &lines() const { return m_lines; }
     std::string dump() const { return ("\n" + m_lines.join(u'\n')).toStdString(); }

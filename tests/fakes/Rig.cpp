@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-namespace bt::fake {
+namespace bt::fake
+{
 
 Rig::Rig()
 {
@@ -51,9 +52,15 @@ Rig::Rig()
     form = std::make_unique<Form1>(p);
 }
 
-Rig::~Rig() { form.reset(); }
+Rig::~Rig()
+{
+    form.reset();
+}
 
-QString Rig::path(const QString &name) const { return files->path(name); }
+QString Rig::path(const QString &name) const
+{
+    return files->path(name);
+}
 
 void Rig::writeFile(const QString &name, const QByteArray &bytes) const
 {
@@ -70,7 +77,10 @@ QByteArray Rig::readFile(const QString &name) const
     return f.readAll();
 }
 
-bool Rig::exists(const QString &name) const { return QFile::exists(path(name)); }
+bool Rig::exists(const QString &name) const
+{
+    return QFile::exists(path(name));
+}
 
 void Rig::openPort()
 {

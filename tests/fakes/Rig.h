@@ -11,9 +11,11 @@
 
 #include <memory>
 
-namespace bt::fake {
+namespace bt::fake
+{
 
-class Rig {
+class Rig
+{
 public:
     Rig();
     ~Rig();

@@ -1,9 +1,9 @@
 // Opening the port through the port box with the real serial adapter, a pseudo-terminal
 // opened by the test as the device.
 
+#include "platform/TextCodec.h"
 #include "support/Harness.h"
 #include "support/Pty.h"
-#include "platform/TextCodec.h"
 
 #include <QTest>
 
@@ -12,7 +12,8 @@
 using namespace bt;
 using namespace bt::test;
 
-namespace {
+namespace
+{
 
 struct LineCase {
     const char *name;
@@ -21,7 +22,9 @@ struct LineCase {
     const char *settings;
 };
 
-class PortOpening : public ::testing::TestWithParam<LineCase> {};
+class PortOpening : public ::testing::TestWithParam<LineCase>
+{
+};
 
 TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
 {
@@ -59,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"b9600", {Answer::Yes}, {}, "9600,n,8,1"},
                       LineCase{"b57600", {Answer::No}, {}, "57600,n,8,1"},
                       LineCase{"b115200", {Answer::Cancel}, {}, "115200,n,8,1"},
-                      LineCase{"b38400", {Answer::Yes}, {Answer::Cancel, Answer::No}, "38400,n,8,1"}),
+                      LineCase{
+                          "b38400", {Answer::Yes}, {Answer::Cancel, Answer::No}, "38400,n,8,1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PortOpeningFaults, MissingDeviceGivesTheMessageAndLeavesThePortClosed)

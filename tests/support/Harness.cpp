@@ -4,7 +4,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
-namespace bt::test {
+namespace bt::test
+{
 
 Harness::Harness()
 {
@@ -58,6 +59,9 @@ void Harness::pump(int ms)
     }
 }
 
-QString Harness::path(const QString &name) const { return files->path(name); }
+QString Harness::path(const QString &name) const
+{
+    return files->path(name);
+}
 
 } // namespace bt::test

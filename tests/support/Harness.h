@@ -9,12 +9,14 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
-namespace bt::test {
+namespace bt::test
+{
 
-class Harness {
+class Harness
+{
 public:
     Harness();
     ~Harness();

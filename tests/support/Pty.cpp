@@ -9,7 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace bt::test {
+namespace bt::test
+{
 
 Pty::Pty()
 {
@@ -30,7 +31,10 @@ Pty::Pty()
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
 }
 
-Pty::~Pty() { close(); }
+Pty::~Pty()
+{
+    close();
+}
 
 void Pty::write(const QByteArray &bytes)
 {

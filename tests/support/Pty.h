@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
-namespace bt::test {
+namespace bt::test
+{
 
-class Pty {
+class Pty
+{
 public:
     Pty();
     ~Pty();

@@ -7,7 +7,8 @@
 using namespace bt;
 using namespace bt::fake;
 
-namespace {
+namespace
+{
 
 const QString kCaption = QStringLiteral("Orvella 串口通信");
 const QString kFirst = QStringLiteral(
@@ -31,8 +32,8 @@ void unlockAndType(Rig &rig, const QString &text)
 QStringList settingsTail(const QString &settings)
 {
     return {QStringLiteral("Settings=") + settings, QStringLiteral("InBufferSize=10240"),
-            QStringLiteral("OutBufferSize=512"),   QStringLiteral("Handshaking=0"),
-            QStringLiteral("RThreshold=1"),        QStringLiteral("SThreshold=0"),
+            QStringLiteral("OutBufferSize=512"),    QStringLiteral("Handshaking=0"),
+            QStringLiteral("RThreshold=1"),         QStringLiteral("SThreshold=0"),
             QStringLiteral("PortOpen=True")};
 }
 

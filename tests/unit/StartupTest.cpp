@@ -13,16 +13,19 @@
 using namespace bt;
 using namespace bt::fake;
 
-namespace {
+namespace
+{
 
 struct FolderCase {
     const char *name;
-    const char *macna;  // nullptr: no file
+    const char *macna; // nullptr: no file
     double expectedMacna;
     bool readOnlyFolder;
 };
 
-class StartupFolders : public ::testing::TestWithParam<FolderCase> {};
+class StartupFolders : public ::testing::TestWithParam<FolderCase>
+{
+};
 
 TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
 {
@@ -88,18 +91,18 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
         EXPECT_FALSE(t->isEnabled());
 
     if (c.readOnlyFolder)
-        QFile::setPermissions(rig.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(rig.dir.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, StartupFolders,
-    ::testing::Values(FolderCase{"seven", "7\r\n", 7, false},
-                      FolderCase{"blanks", " 12 \r\n", 12, false},
-                      FolderCase{"empty", "", 0, false},
-                      FolderCase{"garbage", "abc\r\n", 0, false},
-                      FolderCase{"missing", nullptr, 0, false},
-                      FolderCase{"readOnly", "3", 3, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, StartupFolders,
+                         ::testing::Values(FolderCase{"seven", "7\r\n", 7, false},
+                                           FolderCase{"blanks", " 12 \r\n", 12, false},
+                                           FolderCase{"empty", "", 0, false},
+                                           FolderCase{"garbage", "abc\r\n", 0, false},
+                                           FolderCase{"missing", nullptr, 0, false},
+                                           FolderCase{"readOnly", "3", 3, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Startup, WorkingAreaAndColumnArePlacedByTheLayoutRules)
 {
@@ -108,12 +111,11 @@ TEST(Startup, WorkingAreaAndColumnArePlacedByTheLayoutRules)
     rig.load();
     EXPECT_EQ(rig.view1.geometry(), (Rect{1500, 650, 12000, 7200}));
     EXPECT_EQ(rig.view3.geometry(), rig.view1.geometry());
-    for (const Control *c : {static_cast<Control *>(rig.option1[0].get()),
-                             static_cast<Control *>(&rig.text1),
-                             static_cast<Control *>(rig.option1[1].get()),
-                             static_cast<Control *>(rig.option1[2].get()),
-                             static_cast<Control *>(&rig.option2),
-                             static_cast<Control *>(rig.option1[3].get())})
+    for (const Control *c :
+         {static_cast<Control *>(rig.option1[0].get()), static_cast<Control *>(&rig.text1),
+          static_cast<Control *>(rig.option1[1].get()),
+          static_cast<Control *>(rig.option1[2].get()), static_cast<Control *>(&rig.option2),
+          static_cast<Control *>(rig.option1[3].get())})
         EXPECT_NEAR(c->geometry().left, 14020.8, 0.01);
 }
 

@@ -9,17 +9,27 @@
 #include <QRadialGradient>
 #include <QScreen>
 
-namespace bt {
+namespace bt
+{
 
 CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-CanvasWidget::~CanvasWidget() { endPainter(); }
+CanvasWidget::~CanvasWidget()
+{
+    endPainter();
+}
 
-double CanvasWidget::width() const { return toTwips(frameGeometry().width(), this); }
-double CanvasWidget::height() const { return toTwips(frameGeometry().height(), this); }
+double CanvasWidget::width() const
+{
+    return toTwips(frameGeometry().width(), this);
+}
+double CanvasWidget::height() const
+{
+    return toTwips(frameGeometry().height(), this);
+}
 
 double CanvasWidget::screenWidth() const
 {

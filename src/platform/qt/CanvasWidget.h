@@ -14,9 +14,11 @@
 
 #include <memory>
 
-namespace bt {
+namespace bt
+{
 
-class CanvasWidget : public QWidget, public Window, public Surface {
+class CanvasWidget : public QWidget, public Window, public Surface
+{
 public:
     explicit CanvasWidget(QWidget *parent = nullptr);
     ~CanvasWidget() override;

@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 
-namespace bt {
+namespace bt
+{
 
 KeyCodes keyCodesOf(const QKeyEvent &event)
 {
@@ -23,27 +24,65 @@ KeyCodes keyCodesOf(const QKeyEvent &event)
         k.keyCode = 112 + (q - Qt::Key_F1);
     else {
         switch (q) {
-        case Qt::Key_Backspace: k.keyCode = 8; break;
+        case Qt::Key_Backspace:
+            k.keyCode = 8;
+            break;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: k.keyCode = 9; break;
+        case Qt::Key_Backtab:
+            k.keyCode = 9;
+            break;
         case Qt::Key_Return:
-        case Qt::Key_Enter: k.keyCode = 13; break;
-        case Qt::Key_Shift: k.keyCode = 16; break;
-        case Qt::Key_Control: k.keyCode = 17; break;
-        case Qt::Key_Alt: k.keyCode = 18; break;
-        case Qt::Key_Escape: k.keyCode = 27; break;
-        case Qt::Key_Space: k.keyCode = 32; break;
-        case Qt::Key_PageUp: k.keyCode = 33; break;
-        case Qt::Key_PageDown: k.keyCode = 34; break;
-        case Qt::Key_End: k.keyCode = 35; break;
-        case Qt::Key_Home: k.keyCode = 36; break;
-        case Qt::Key_Left: k.keyCode = 37; break;
-        case Qt::Key_Up: k.keyCode = 38; break;
-        case Qt::Key_Right: k.keyCode = 39; break;
-        case Qt::Key_Down: k.keyCode = 40; break;
-        case Qt::Key_Insert: k.keyCode = 45; break;
-        case Qt::Key_Delete: k.keyCode = 46; break;
-        default: k.keyCode = 0; break;
+        case Qt::Key_Enter:
+            k.keyCode = 13;
+            break;
+        case Qt::Key_Shift:
+            k.keyCode = 16;
+            break;
+        case Qt::Key_Control:
+            k.keyCode = 17;
+            break;
+        case Qt::Key_Alt:
+            k.keyCode = 18;
+            break;
+        case Qt::Key_Escape:
+            k.keyCode = 27;
+            break;
+        case Qt::Key_Space:
+            k.keyCode = 32;
+            break;
+        case Qt::Key_PageUp:
+            k.keyCode = 33;
+            break;
+        case Qt::Key_PageDown:
+            k.keyCode = 34;
+            break;
+        case Qt::Key_End:
+            k.keyCode = 35;
+            break;
+        case Qt::Key_Home:
+            k.keyCode = 36;
+            break;
+        case Qt::Key_Left:
+            k.keyCode = 37;
+            break;
+        case Qt::Key_Up:
+            k.keyCode = 38;
+            break;
+        case Qt::Key_Right:
+            k.keyCode = 39;
+            break;
+        case Qt::Key_Down:
+            k.keyCode = 40;
+            break;
+        case Qt::Key_Insert:
+            k.keyCode = 45;
+            break;
+        case Qt::Key_Delete:
+            k.keyCode = 46;
+            break;
+        default:
+            k.keyCode = 0;
+            break;
         }
     }
     // The character of the key press.
@@ -53,10 +92,18 @@ KeyCodes keyCodesOf(const QKeyEvent &event)
     } else {
         switch (q) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: k.keyAscii = 13; break;
-        case Qt::Key_Backspace: k.keyAscii = 8; break;
-        case Qt::Key_Escape: k.keyAscii = 27; break;
-        case Qt::Key_Tab: k.keyAscii = 9; break;
+        case Qt::Key_Enter:
+            k.keyAscii = 13;
+            break;
+        case Qt::Key_Backspace:
+            k.keyAscii = 8;
+            break;
+        case Qt::Key_Escape:
+            k.keyAscii = 27;
+            break;
+        case Qt::Key_Tab:
+            k.keyAscii = 9;
+            break;
         default: {
             const QString t = event.text();
             if (!t.isEmpty() && !ctrl && t.at(0).unicode() >= 32 && t.at(0).unicode() != 127)

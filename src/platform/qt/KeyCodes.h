@@ -6,7 +6,8 @@
 
 class QKeyEvent;
 
-namespace bt {
+namespace bt
+{
 
 struct KeyCodes {
     int keyCode = 0;

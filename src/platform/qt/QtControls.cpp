@@ -1,6 +1,7 @@
 #include "QtControls.h"
 
-namespace bt {
+namespace bt
+{
 
 void QtLabel::setFontSize(double points)
 {

@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace bt {
+namespace bt
+{
 
-template <class Base, class W> class QtControl : public Base {
+template <class Base, class W> class QtControl : public Base
+{
 public:
     explicit QtControl(W *widget) : m_w(widget) {}
     Rect geometry() const override { return m_geometry; }
@@ -37,7 +39,8 @@ protected:
     bool m_visible = true;
 };
 
-class QtLabel final : public QtControl<Label, QLabel> {
+class QtLabel final : public QtControl<Label, QLabel>
+{
 public:
     using QtControl::QtControl;
     QString caption() const override { return m_w->text(); }
@@ -46,7 +49,8 @@ public:
     void setFontSize(double points) override;
 };
 
-class QtTextBox final : public QtControl<TextBox, QLineEdit> {
+class QtTextBox final : public QtControl<TextBox, QLineEdit>
+{
 public:
     using QtControl::QtControl;
     QString text() const override { return m_w->text(); }
@@ -56,7 +60,8 @@ public:
     void setBackgroundColor(Rgb colour) override;
 };
 
-class QtOptionButton final : public QtControl<OptionButton, QPushButton> {
+class QtOptionButton final : public QtControl<OptionButton, QPushButton>
+{
 public:
     using QtControl::QtControl;
     QString caption() const override { return m_w->text(); }

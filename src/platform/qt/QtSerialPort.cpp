@@ -4,9 +4,11 @@
 
 #include <QSerialPortInfo>
 
-namespace bt {
+namespace bt
+{
 
-namespace {
+namespace
+{
 constexpr int kWriteWaitMs = 200; // bounded wait for the system to take a write
 } // namespace
 
@@ -176,7 +178,8 @@ int QtSerialPort::bytesAvailable()
 QString QtSerialPort::read()
 {
     bytesAvailable();
-    qsizetype take = std::min<qsizetype>(m_pending.size(), m_inputLen > 0 ? m_inputLen : m_pending.size());
+    qsizetype take =
+        std::min<qsizetype>(m_pending.size(), m_inputLen > 0 ? m_inputLen : m_pending.size());
     if (take > 1 && take < m_pending.size() && m_pending.at(take - 1).isHighSurrogate())
         --take;
     const QString out = m_pending.left(take);
@@ -191,7 +194,8 @@ void QtSerialPort::postNotify()
     if (m_notifyPosted)
         return;
     m_notifyPosted = true;
-    QMetaObject::invokeMethod(&m_port, [this] { notify(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_port, [this] { notify(); }, Qt::QueuedConnection);
 }
 
 void QtSerialPort::notify()

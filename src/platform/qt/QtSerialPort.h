@@ -13,9 +13,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace bt {
+namespace bt
+{
 
-class QtSerialPort final : public SerialPort {
+class QtSerialPort final : public SerialPort
+{
 public:
     QtSerialPort();
     ~QtSerialPort() override;
@@ -43,7 +45,10 @@ public:
     int bytesAvailable() override;
     QString read() override;
 
-    void setCommHandler(std::function<void(int)> handler) override { m_onComm = std::move(handler); }
+    void setCommHandler(std::function<void(int)> handler) override
+    {
+        m_onComm = std::move(handler);
+    }
     void setErrorHandler(std::function<void(const QString &)> handler) override
     {
         m_onError = std::move(handler);

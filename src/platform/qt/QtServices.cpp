@@ -6,7 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace bt {
+namespace bt
+{
 
 Answer QtDialogs::messageBox(const QString &text, Buttons buttons, const QString &title)
 {
@@ -57,7 +58,8 @@ QString qtFileFilter(const QString &filter)
     const QStringList parts = filter.split(u'|');
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(u';', u' '));
+        entries << QStringLiteral("%1 (%2)").arg(parts[i],
+                                                 QString(parts[i + 1]).replace(u';', u' '));
     return entries.join(QStringLiteral(";;"));
 }
 
@@ -83,8 +85,17 @@ void QtTimer::setEnabled(bool on)
         m_timer.stop();
 }
 
-QString QtClipboard::text() const { return QApplication::clipboard()->text(); }
-void QtClipboard::setText(const QString &text) { QApplication::clipboard()->setText(text); }
-void QtClipboard::clear() { QApplication::clipboard()->clear(); }
+QString QtClipboard::text() const
+{
+    return QApplication::clipboard()->text();
+}
+void QtClipboard::setText(const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+}
+void QtClipboard::clear()
+{
+    QApplication::clipboard()->clear();
+}
 
 } // namespace bt

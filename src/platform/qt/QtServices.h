@@ -10,9 +10,11 @@
 
 class QWidget;
 
-namespace bt {
+namespace bt
+{
 
-class QtDialogs final : public Dialogs {
+class QtDialogs final : public Dialogs
+{
 public:
     explicit QtDialogs(QWidget *parent) : m_parent(parent) {}
     Answer messageBox(const QString &text, Buttons buttons, const QString &title) override;
@@ -22,7 +24,8 @@ private:
     QWidget *m_parent;
 };
 
-class QtTimer final : public Timer {
+class QtTimer final : public Timer
+{
 public:
     QtTimer();
     void setInterval(int ms) override { m_timer.setInterval(ms); }
@@ -36,7 +39,8 @@ private:
     std::function<void()> m_tick;
 };
 
-class QtClipboard final : public Clipboard {
+class QtClipboard final : public Clipboard
+{
 public:
     QString text() const override;
     void setText(const QString &text) override;

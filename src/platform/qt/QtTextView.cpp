@@ -3,7 +3,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
-namespace bt {
+namespace bt
+{
 
 QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
 {

@@ -13,9 +13,11 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-namespace bt {
+namespace bt
+{
 
-class QtTextView final : public QtControl<TextView, QPlainTextEdit> {
+class QtTextView final : public QtControl<TextView, QPlainTextEdit>
+{
 public:
     explicit QtTextView(QPlainTextEdit *widget);
     QString text() const override { return m_model.text(); }

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-namespace bt {
+namespace bt
+{
 
 inline double twipsPerPixel(const QWidget *w)
 {
@@ -21,7 +22,10 @@ inline int toPixels(double twips, const QWidget *w)
     return int(std::lround(twips / twipsPerPixel(w)));
 }
 
-inline double toTwips(double pixels, const QWidget *w) { return pixels * twipsPerPixel(w); }
+inline double toTwips(double pixels, const QWidget *w)
+{
+    return pixels * twipsPerPixel(w);
+}
 
 inline QRect toPixelRect(const Rect &r, const QWidget *w)
 {

@@ -1,0 +1,107 @@
+// bsfun, tsfun and shangcb on one table of texts.
+
+#include "fakes/Rig.h"
+
+#include <gtest/gtest.h>
+
+using namespace bt;
+using namespace bt::fake;
+
+namespace
+{
+
+struct SplitCase {
+    const char *name;
+    QString text;
+    QStringList bsLines; // bsline[1..scn-1]
+    long long scd;
+    QStringList tsLines; // tsline[1..tscn-1]
+};
+
+QStringList lines(const std::vector<QString> &table, long long countPlusOne)
+{
+    QStringList out;
+    for (long long i = 1; i < countPlusOne; ++i)
+        out << table[size_t(i)];
+    return out;
+}
+
+TEST(LineSplitters, TableOfTexts)
+{
+    const QString A = QStringLiteral("ab"), B = QStringLiteral("cd"), C = QStringLiteral("ef");
+    const std::vector<SplitCase> cases = {
+        {"empty", QString(), {}, 1, {QString()}},
+        {"crcr",
+         QStringLiteral("\r\r"),
+         {QString(), QString()},
+         3,
+         {QString(), QString(), QString()}},
+        {"lfOnly", QStringLiteral("x\ny\n"), {}, 1, {QStringLiteral("x\ny\n")}},
+        {"xCrLf",
+         QStringLiteral("X\r\n"),
+         {QStringLiteral("X")},
+         3,
+         {QStringLiteral("X"), QStringLiteral("\n")}},
+        {"threeLines", A + "\r\n" + B + "\r\n" + C, {A, "\n" + B}, 8, {A, "\n" + B, "\n" + C}},
+        {"trailingCr",
+         QStringLiteral("a\r"),
+         {QStringLiteral("a")},
+         3,
+         {QStringLiteral("a"), QString()}},
+    };
+    for (const SplitCase &c : cases) {
+        Rig rig;
+        rig.form->bsfun(c.text);
+        EXPECT_EQ(lines(rig.form->bsline, rig.form->scn), c.bsLines) << c.name;
+        EXPECT_EQ(rig.form->scd, c.scd) << c.name;
+        QString t = c.text;
+        rig.form->tsfun(t);
+        EXPECT_EQ(t, c.text + "\r")
+            << c.name << ": tsfun appends the carriage return to its argument";
+        EXPECT_EQ(lines(rig.form->tsline, qint64(rig.form->tscn)), c.tsLines) << c.name;
+    }
+}
+
+TEST(LineSplitters, LeftoversOfALongerSplitStayButAreNotCounted)
+{
+    Rig rig;
+    rig.form->bsfun(QStringLiteral("1\r2\r3\r"));
+    rig.form->bsfun(QStringLiteral("9\r"));
+    EXPECT_EQ(rig.form->scn, 2);
+    EXPECT_EQ(rig.form->bsline[1], QStringLiteral("9"));
+    EXPECT_EQ(rig.form->bsline[2], QStringLiteral("2"));
+}
+
+TEST(LineSplitters, MoreLinesThanTheTableHoldsGrowsTheTableAndLosesNothing)
+{
+    Rig rig;
+    QString text;
+    const int n = kBslineSize + 5;
+    for (int i = 1; i <= n; ++i)
+        text += QString::number(i) + u'\r';
+    rig.form->bsfun(text);
+    EXPECT_EQ(rig.form->scn, n + 1);
+    EXPECT_EQ(rig.form->bsline[size_t(n)], QString::number(n));
+    QString log = text;
+    rig.form->tsfun(log);
+    EXPECT_EQ(rig.form->tscn, n + 2);
+}
+
+TEST(LineSplitters, ShangcbComparesWholeLinesExactly)
+{
+    Rig rig;
+    Form1 &f = *rig.form;
+    EXPECT_FALSE(f.shangcb(QStringLiteral("show\r")));
+    f.histline[1] = QStringLiteral("show run\r");
+    f.histline[2] = QStringLiteral("display\r");
+    f.histcount = 2;
+    EXPECT_TRUE(f.shangcb(QStringLiteral("show run\r")));
+    EXPECT_TRUE(f.shangcb(QStringLiteral("display\r")));
+    EXPECT_FALSE(f.shangcb(QStringLiteral("Show run\r")));
+    EXPECT_FALSE(f.shangcb(QStringLiteral("show run")));
+    // A count beyond the table never reads outside it.
+    f.histcount = 30000;
+    EXPECT_FALSE(f.shangcb(QStringLiteral("nothing")));
+}
+
+} // namespace
