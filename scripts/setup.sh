@@ -7,6 +7,7 @@ BENCHTERM_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 benchterm_install_missing() {
@@ -23,12 +24,16 @@ benchterm_install_missing() {
   fi
 }
 
-# benchterm_build DIR [cmake options...]
+# benchterm_build DIR [cmake options...]; BENCHTERM_TARGET names one target to build.
 benchterm_build() {
   local dir="$1"
   shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
-  cmake --build "$dir"
+  if [ -n "${BENCHTERM_TARGET:-}" ]; then
+    cmake --build "$dir" --target "$BENCHTERM_TARGET"
+  else
+    cmake --build "$dir"
+  fi
 }
