@@ -1,8 +1,159 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "textlog/PagePrinter.h"
+
+#include "session/Form1.h"
+
+#include <algorithm>
 
 namespace bt
 {
-void printboy(Form1 &, const QString &) {}
-void label1MouseDown(Form1 &, int, int) {}
+
+namespace
+{
+
+const QString kLogFile = QStringLiteral("/110.txt");
+// Height of one viewer line, twips: the label shows its height / 400 lines per page.
+constexpr double kViewerLineHeight = 400;
+// Extra advance after each drawn character, twips.
+constexpr double kCharGap = 18;
+// tsline slots blanked before each cut, so a shorter log leaves no old lines behind.
+constexpr size_t kViewerBlanked = 12001;
+
+void wrapLine(Form1 &f, double left)
+{
+    f.zuobiaox = left;
+    f.zuobiaoy += f.yien;
+}
+
+// Appends the page text to the capture log as one record. A failed write keeps the page
+// text (nothing is lost; the next full page tries again with everything collected) and
+// tells the operator once.
+void logPage(Form1 &f)
+{
+    const QString page = f.Label2.caption();
+    QString why;
+    if (f.files.append(f.files.path(kLogFile), page + QStringLiteral("\r\n"), &why)) {
+        if (!f.ctrlb)
+            f.Label2.setCaption(QString());
+        return;
+    }
+    if (!f.captureLogWarned) {
+        f.captureLogWarned = true;
+        f.Label1.setCaption(
+            QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
+                .arg(f.files.path(kLogFile), why));
+    }
+}
+
+// Line j of the viewer's table; an index outside the cut log is an empty line.
+QString viewerLine(const Form1 &f, long long j)
+{
+    if (j < 0 || j >= (long long)(f.tscn) || size_t(j) >= f.tsline.size())
+        return QString();
+    return f.tsline[size_t(j)];
+}
+
+void showLines(Form1 &f, long long from, long long to)
+{
+    f.surface.cls();
+    for (long long j = from; j <= to; ++j)
+        f.printboy(viewerLine(f, j) + QStringLiteral("\r"));
+}
+
+void toPageStart(Form1 &f)
+{
+    const Rect l1 = f.Label1.geometry();
+    f.zuobiaox = l1.left;
+    f.zuobiaoy = l1.top;
+}
+
+// The newest page: P + 1 lines from line max(1, tscn - P).
+void showNewestPage(Form1 &f, long long tscn, long long p)
+{
+    const long long s = std::max<long long>(1, tscn - p);
+    showLines(f, s, s + p);
+}
+
+} // namespace
+
+void printboy(Form1 &f, const QString &girl)
+{
+    const Rect l1 = f.Label1.geometry();
+    // Positions are compared in single precision.
+    const float right = float(l1.left + l1.width);
+    const float bottom = float(l1.top + l1.height);
+
+    if (float(f.zuobiaox) > right)
+        wrapLine(f, l1.left);
+    if (float(f.zuobiaoy) > bottom) {
+        f.delay(1);
+        f.surface.cls();
+        if (f.dochang)
+            logPage(f);
+        f.zuobiaox = l1.left;
+        f.zuobiaoy = l1.top;
+    }
+
+    const QChar lineBreak = f.ufo.size() == 1 ? f.ufo.at(0) : QChar(0xFFFF);
+    for (const QChar c : girl) {
+        const QString s(c);
+        if (c != lineBreak) {
+            f.surface.drawText(f.zuobiaox, f.zuobiaoy, s);
+            f.zuobiaox += f.surface.textWidth(s) + kCharGap;
+            if (float(f.zuobiaox) > right)
+                wrapLine(f, l1.left);
+        } else {
+            wrapLine(f, l1.left);
+            f.surface.drawText(f.zuobiaox, f.zuobiaoy, s);
+        }
+    }
+}
+
+void label1MouseDown(Form1 &f, int button, int shift)
+{
+    const ReadResult log = f.files.readText(f.files.path(kLogFile));
+    // A missing or unreadable log reads as empty: the viewer still shows the page text.
+    QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
+    const size_t blanked = std::min(kViewerBlanked, f.tsline.size());
+    std::fill(f.tsline.begin(), f.tsline.begin() + std::ptrdiff_t(blanked), QString());
+    f.tsfun(all);
+    f.dochang = false;
+
+    if (shift != key::CtrlMask)
+        return;
+    if (button != mouse::Left && button != mouse::Right && button != mouse::Middle)
+        return;
+
+    // A label lower than one viewer line still pages, one line at a time.
+    const long long p =
+        std::max<long long>(1, (long long)(f.Label1.geometry().height / kViewerLineHeight));
+    const long long tscn = (long long)(f.tscn);
+    const long long r = tscn % p;
+
+    if (button == mouse::Left) {
+        toPageStart(f);
+        const long long s = tscn - p * f.tn;
+        if (s < 0 && s >= r - p)
+            showLines(f, 1, r);
+        if (s >= 0)
+            showLines(f, s, s + p);
+        ++f.tn;
+    } else if (button == mouse::Right) {
+        toPageStart(f);
+        --f.tn;
+        long long s = tscn - p * f.tn;
+        if (f.tn == 0) {
+            // One page past the newest: show the newest page again.
+            showNewestPage(f, tscn, p);
+        } else if (s < tscn) {
+            s = std::max<long long>(1, s);
+            showLines(f, s, s + p);
+        }
+    } else {
+        toPageStart(f);
+        f.tn = 1;
+        showNewestPage(f, tscn, p);
+        f.dochang = true;
+    }
+}
+
 } // namespace bt
