@@ -1,8 +1,253 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "automation/UpgradeSequencer.h"
+
+#include "session/Form1.h"
+
+#include <vector>
 
 namespace bt
 {
-void upgradeStep(Form1 &) {}
-void timer3Tick(Form1 &) {}
+
+namespace
+{
+
+// Console texts of the switch the job reacts to.
+const QString kBiosBooting = QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...");
+const QString kBootPrompt = QStringLiteral("Boot]: ");
+const QString kBiosDone = QStringLiteral("BIOS upgrade successfully done!");
+const QString kPowerCycle = QStringLiteral("Please TURN OFF the power and RESTART again.");
+const QString kSystemOk = QStringLiteral("System upgrade OK,Please reboot device now");
+const QString kCtrlERestart = QStringLiteral("Ctrl+E to RESTART again.");
+const QString kLogin = QStringLiteral("Username: ");
+const QString kConfigOk = QStringLiteral("[OK]");
+
+const QString kCtrlB = QStringLiteral("\x02");
+const QString kCtrlE = QStringLiteral("\x05");
+
+const QString kReportTail = QStringLiteral("，未发送。请放好该文件后在终端按回车，"
+                                           "交换机再次提示时自动继续。");
+
+constexpr double kBusyFontSize = 20;
+constexpr double kWatchdogSeconds = 120;
+
+// The three scripts as read at the start of the event. A rule that needs one checks it
+// then; a file no rule needs in this event is never complained about.
+struct Script {
+    QString name; // as the operator knows it, e.g. "BIOS.txt"
+    ReadResult read;
+
+    bool usable() const { return read.ok && !read.text.isEmpty(); }
+};
+
+Script readScript(Form1 &f, const QString &name)
+{
+    return Script{name, f.files.readText(f.files.path(QStringLiteral("/") + name))};
+}
+
+// Why a rule sent nothing, for Label1. The job keeps its stage and the prompt stays in the
+// view, so the rule runs again with the next text from the switch once the file is there.
+QString unusableReport(const Script &s)
+{
+    const QString what = s.read.ok ? QStringLiteral("脚本文件 %1 是空的").arg(s.name)
+                                   : QStringLiteral("找不到或无法读取脚本文件 %1").arg(s.name);
+    return what + kReportTail;
+}
+
+bool showsReportAbout(const Form1 &f, const Script &s)
+{
+    const QString caption = f.Label1.caption();
+    return caption.endsWith(kReportTail) && caption.contains(s.name);
+}
+
+// Cuts the script into lines and keeps them for sending: a handler that runs during the
+// yield may cut another text into the shared line table.
+std::vector<QString> splitScript(Form1 &f, const QString &text)
+{
+    f.bsfun(text);
+    std::vector<QString> lines;
+    for (long long i = 1; i < f.scn && size_t(i) < f.bsline.size(); ++i)
+        lines.push_back(f.bsline[size_t(i)]);
+    return lines;
+}
+
+// One line after the other, each followed by a cleared transmit count and the pacing
+// pause. The line ends come from the script itself (each line after the first begins
+// with the LF of the previous CR LF).
+void sendLines(Form1 &f, const std::vector<QString> &lines)
+{
+    for (const QString &line : lines) {
+        f.output(line);
+        f.clearOutput();
+        f.delay(f.hold);
+    }
+}
+
+void clearView(Form1 &f)
+{
+    f.RichTextBox1.setText(QString());
+}
+
+void handBack(Form1 &f)
+{
+    f.ctrlb = false;
+    f.Option2.setCaption(QStringLiteral("人"));
+    f.Option2.setValue(false);
+}
+
+void breakIn(Form1 &f, bool &sent)
+{
+    f.output(kCtrlB);
+    f.clearOutput();
+    f.delay(f.hold);
+    sent = true;
+}
+
+bool viewHas(const Form1 &f, const QString &text)
+{
+    return f.RichTextBox1.contains(text);
+}
+
+// R1: the switch accepted the test configuration.
+void configurationAccepted(Form1 &f)
+{
+    f.surface.cls();
+    clearView(f);
+    f.configbo = false;
+    f.configrestart = false;
+    f.msgBox(QStringLiteral("os升级完毕并且已经导入测试配置文件！\r\n同时转换为人工控制。"),
+             Buttons::Ok);
+    f.output(QStringLiteral("\r\n"));
+    handBack(f);
+}
+
+// R2: the login prompt after the restart; the test configuration goes out.
+void loginPrompt(Form1 &f, const Script &test)
+{
+    if (!test.usable()) {
+        f.Label1.setCaption(unusableReport(test));
+        return;
+    }
+    // A file put in place after a complaint: the complaint goes.
+    if (showsReportAbout(f, test))
+        f.Label1.setCaption(QString());
+    f.outs = true;
+    sendLines(f, splitScript(f, test.read.text));
+    f.configrestart = true;
+}
+
+// R3: the OS stage is over; the switch restarts with Ctrl+E.
+void osFinished(Form1 &f)
+{
+    f.holdos = false;
+    f.holdbios = false;
+    f.biosos = false;
+    f.surface.cls();
+    clearView(f);
+    f.Timer3.setEnabled(false);
+    f.alo = 0;
+    f.Label1.setCaption(QStringLiteral("BIOS and OS 升级完毕！"));
+    const Answer a =
+        f.msgBox(QStringLiteral("\r\n重启交换机后，在恢复人工控制之前，是否导入配置文件？"),
+                 Buttons::YesNo, QStringLiteral("Orvella串口通信2012"));
+    f.output(kCtrlE);
+    f.clearOutput();
+    f.Label1.setCaption(QString());
+    if (a == Answer::Yes)
+        f.configbo = true;
+    else
+        handBack(f);
+}
+
+// R4 and R7: a script at the boot loader prompt. Returns false when the script cannot be
+// used: nothing is sent and the stage stays.
+bool scriptAtBootPrompt(Form1 &f, const Script &script, const QString &busyCaption, Timer *watchdog)
+{
+    if (!script.usable()) {
+        f.Label1.setCaption(unusableReport(script));
+        return false;
+    }
+    f.outs = true;
+    const std::vector<QString> lines = splitScript(f, script.read.text);
+    // Receive events that arrive now are held and run after this step.
+    f.doEvents();
+    f.Label1.setFontSize(kBusyFontSize);
+    f.Label1.setCaption(busyCaption);
+    if (watchdog)
+        watchdog->setEnabled(true);
+    sendLines(f, lines);
+    return true;
+}
+
+// R6: the BIOS stage is over.
+void biosFinished(Form1 &f)
+{
+    const bool powerCycle = viewHas(f, kPowerCycle);
+    clearView(f);
+    f.surface.cls();
+    f.biosos = true;
+    if (powerCycle) {
+        f.msgBox(QStringLiteral("bios升级完毕！\r\n"
+                                "下一步，准备升级os文件，请打开wftp32设置OS文件的ftp下载地址；\r\n"
+                                "并将与电脑链接的网线与交换机的网管端口相连！\r\n"
+                                "请人工重启交换机!"),
+                 Buttons::Ok);
+    }
+}
+
+} // namespace
+
+void upgradeStep(Form1 &f)
+{
+    // An edited script takes effect with the next event. bstring mirrors BIOS.txt: empty
+    // while the file is missing, so nothing stale is ever taken for the BIOS script.
+    const Script test = readScript(f, QStringLiteral("test.txt"));
+    const Script bios = readScript(f, QStringLiteral("BIOS.txt"));
+    const Script os = readScript(f, QStringLiteral("OS.txt"));
+    f.bstring = bios.read.ok ? bios.read.text : QString();
+
+    f.delay(f.hold * 2);
+    const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
+    f.chunkDisplay(s);
+
+    // Every rule reads the view afresh: a rule that cleared it hides the text from the
+    // rules after it.
+    if (f.configrestart && viewHas(f, kConfigOk))
+        configurationAccepted(f);
+
+    if (f.configbo && viewHas(f, kLogin) && !f.holdos && !f.holdbios && !f.configrestart)
+        loginPrompt(f, test);
+
+    if ((f.biosos && f.holdbios && f.holdos && viewHas(f, kSystemOk)) ||
+        viewHas(f, kCtrlERestart)) {
+        osFinished(f);
+    } else if (viewHas(f, kBootPrompt) && !f.holdos && f.holdbios && f.biosos) {
+        if (scriptAtBootPrompt(f, os, QStringLiteral("正在升级OS 文件------"), nullptr)) {
+            clearView(f);
+            f.holdos = true;
+        }
+    } else if (!f.rongchuoos && viewHas(f, kBiosBooting) && !f.holdos && f.holdbios && f.biosos) {
+        breakIn(f, f.rongchuoos);
+    }
+
+    if ((f.holdbios && viewHas(f, kBiosDone)) || viewHas(f, kPowerCycle)) {
+        biosFinished(f);
+    } else if (viewHas(f, kBootPrompt) && !f.holdbios) {
+        if (scriptAtBootPrompt(f, bios, QStringLiteral("正在升级BIOS 文件------"), &f.Timer3)) {
+            f.holdbios = true;
+            clearView(f);
+        }
+    } else if (viewHas(f, kBiosBooting) && !f.holdbios && !f.rongchuobs) {
+        breakIn(f, f.rongchuobs);
+    }
+}
+
+void timer3Tick(Form1 &f)
+{
+    f.alo += 1;
+    if (f.alo > kWatchdogSeconds) {
+        f.Label1.setCaption(QStringLiteral("自动升级失败，请重新设置，然后再试！"));
+        f.Timer3.setEnabled(false);
+        f.alo = 0;
+    }
+}
+
 } // namespace bt
