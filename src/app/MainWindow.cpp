@@ -2,6 +2,7 @@
 
 #include "platform/qt/KeyCodes.h"
 #include "platform/qt/Twips.h"
+#include "session/KeyRouting.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -177,9 +178,7 @@ void MainWindow::pressOption(int index)
 bool MainWindow::handleKey(QObject *, QKeyEvent *event)
 {
     const KeyCodes k = keyCodesOf(*event);
-    if (k.keyCode != 0 && m_form->routeKeyDown(k.keyCode, k.shift))
-        return true;
-    if (k.keyAscii != 0 && m_form->routeKeyPress(k.keyAscii))
+    if (routeKey(*m_form, k.keyCode, k.shift, k.keyAscii))
         return true;
     // Only the unlocked port box edits its own text; the views are display only and the
     // buttons are not worked from the keyboard.
@@ -222,6 +221,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (w == m_rtb1.widget()->viewport()) {
             m_form->RichTextBox1_MouseUp(button, shift);
         } else if (w == m_option2.widget()) {
+            // The button grabs the mouse at the press; only a release over it counts.
+            if (!w->rect().contains(me->position().toPoint()))
+                return true;
             for (auto &o : m_option1)
                 o->setValue(false);
             m_option2.setValue(true);

@@ -2,6 +2,8 @@
 
 #include "session/Form1.h"
 
+#include <cmath>
+
 namespace bt
 {
 
@@ -37,8 +39,59 @@ void placeStartupControls(Form1 &f)
     f.Option1(3).setLeft(f.Option1(2).geometry().left);
 }
 
-// Not built yet: the resize and the background picture come with the layout's issue.
-void formResize(Form1 &) {}
-void timer6Tick(Form1 &) {}
+namespace
+{
+
+// Image1 takes the screen's size and the picture "\top1.jpg", read from disk each time, is
+// drawn stretched to it from the window's top-left corner. A missing or undecodable file
+// paints nothing.
+void paintBackgroundPicture(Form1 &f)
+{
+    f.image1.width = f.window.screenWidth();
+    f.image1.height = f.window.screenHeight();
+    f.surface.drawPicture(f.files.path(QStringLiteral("\\top1.jpg")),
+                          Rect{0, 0, f.image1.width, f.image1.height});
+}
+
+// VB's CLng: round half to even, kept inside the int range.
+int toWholePosition(double v)
+{
+    if (!(v > -2147483648.0)) // also NaN
+        return 0;
+    if (v > 2147483647.0)
+        return 2147483647;
+    return int(std::nearbyint(v));
+}
+
+} // namespace
+
+void formResize(Form1 &f)
+{
+    const double w = f.window.width();
+    const double h = f.window.height();
+    placeWorkingArea(f.Label1, w, h);
+    f.Text1.setLeft(columnLeft(w, f.Text1.geometry().width));
+    placeWorkingArea(f.RichTextBox1, w, h);
+    placeWorkingArea(f.RichTextBox3, w, h);
+    f.Option1(0).setLeft(columnLeft(w, f.Option1(0).geometry().width));
+    f.bsfun(f.bstring);
+    const Rect l1 = f.Label1.geometry();
+    f.zuobiaox = l1.left;
+    f.zuobiaoy = l1.top;
+    f.RichTextBox1.setSelStart(toWholePosition(f.goodgirl));
+    f.Option1(2).setLeft(columnLeft(w, f.Option1(2).geometry().width));
+    f.Option2.setLeft(columnLeft(w, f.Option1(2).geometry().width));
+    f.Option1(3).setLeft(f.Option1(2).geometry().left);
+    f.Option1(1).setLeft(columnLeft(w, f.Option1(1).geometry().width));
+    f.Label2.setVisible(false);
+    paintBackgroundPicture(f);
+    f.Timer6.setEnabled(true);
+}
+
+void timer6Tick(Form1 &f)
+{
+    paintBackgroundPicture(f);
+    f.Timer6.setEnabled(false);
+}
 
 } // namespace bt

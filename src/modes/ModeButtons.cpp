@@ -1,8 +1,122 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "modes/ModeButtons.h"
+
+#include "session/Form1.h"
 
 namespace bt
 {
-void option1Click(Form1 &, int) {}
-void option2MouseUp(Form1 &) {}
+
+namespace
+{
+
+const QString kScriptFilter = QStringLiteral("文本文件*.txt|*.txt");
+const QString kLogFile = QStringLiteral("/110.txt");
+const QString kManual = QStringLiteral("人");
+const QString kMachine = QStringLiteral("机");
+
+void releaseAllButtons(Form1 &f)
+{
+    for (int i = 0; i < 4; ++i)
+        f.Option1(i).setValue(false);
+    f.Option2.setValue(false);
+}
+
+// Every message about a script file starts so, which lets a good load wipe a stale one.
+const QString kScriptMessage = QStringLiteral("脚本文件 ");
+
+} // namespace
+
+bool loadScript(Form1 &f, const QString &path)
+{
+    const ReadResult r = f.files.readText(path);
+    f.bstring = r.ok ? r.text : QString();
+    if (!r.ok) {
+        f.Label1.setCaption(
+            kScriptMessage +
+            QStringLiteral("%1 无法读取（%2），没有载入脚本，不会发送。").arg(path, r.error));
+        return false;
+    }
+    if (r.text.isEmpty()) {
+        f.Label1.setCaption(kScriptMessage +
+                            QStringLiteral("%1 是空的，没有可发送的命令。").arg(path));
+        return false;
+    }
+    if (f.Label1.caption().startsWith(kScriptMessage))
+        f.Label1.setCaption(QString());
+    return true;
+}
+
+void option1Click(Form1 &f, int index)
+{
+    if (index == 3) {
+        f.KeyPreview = false;
+        f.RichTextBox1.setVisible(true);
+        f.RichTextBox1.setFocus();
+        f.window.setBackgroundPicture(false);
+        f.Option1(3).setVisible(false);
+    }
+    if (!f.ctrlb) {
+        if (index == 0) {
+            f.bs = true;
+            loadScript(f, f.files.path(QStringLiteral("/BIOS.txt")));
+        }
+        if (index == 1) {
+            f.os = true;
+            loadScript(f, f.files.path(QStringLiteral("/OS.txt")));
+        }
+    }
+    if (index == 2) {
+        // sd stands whatever the dialog's outcome.
+        f.sd = true;
+        const QString chosen = f.showOpenDialog(kScriptFilter);
+        if (!chosen.isEmpty())
+            loadScript(f, chosen);
+    }
+}
+
+void option2MouseUp(Form1 &f)
+{
+    f.delay(f.hold / 10);
+    if (f.Option2.caption() == kManual) {
+        f.clearOutput();
+        f.surface.cls();
+        f.goodgirl = 0;
+        f.Label2.setCaption(QString());
+        f.RichTextBox1.setText(QString());
+        f.ctrlb = true;
+        f.Option2.setCaption(kMachine);
+        QString why;
+        const bool logRewritten =
+            f.files.rewrite(f.files.path(kLogFile), QStringLiteral("\r\n"), &why);
+        f.Timer2.setEnabled(false);
+        f.Timer3.setEnabled(false);
+        f.alo = 0;
+        f.Label1.setCaption(QString());
+        // The label is wiped as part of the reset, so a failed rewrite is told after it
+        // (once per run, like every other capture log failure).
+        if (!logRewritten && !f.captureLogWarned) {
+            f.captureLogWarned = true;
+            f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
+                                    .arg(f.files.path(kLogFile), why));
+        }
+        f.Option2.setValue(false);
+        f.Option2.setFocus();
+        f.holdos = false;
+        f.holdbios = false;
+        f.biosos = false;
+        f.configbo = false;
+        f.configrestart = false;
+        releaseAllButtons(f);
+        f.rongchuobs = false;
+        f.rongchuoos = false;
+        f.macbios = false;
+    } else {
+        f.ctrlb = false;
+        f.Option2.setCaption(kManual);
+        f.Option2.setValue(false);
+        f.Label2.setCaption(QString());
+        f.RichTextBox1.setText(QString());
+    }
+    f.delay(f.hold / 10);
+}
+
 } // namespace bt

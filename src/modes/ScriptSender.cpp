@@ -1,9 +1,117 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "modes/ScriptSender.h"
+
+#include "modes/ModeButtons.h"
+#include "session/Form1.h"
 
 namespace bt
 {
-void formClick(Form1 &) {}
-void timer1Tick(Form1 &) {}
-void timer5Tick(Form1 &) {}
+
+namespace
+{
+
+const QString kResetQuestion = QStringLiteral("是否要清空配置，如果选择“是”，则恢复默认出厂设置。");
+const QString kResetTitle = QStringLiteral("Orvella@串口通信");
+
+// Line k of the last split; a line the table does not hold is empty.
+QString splitLine(const Form1 &f, long long k)
+{
+    return k >= 0 && size_t(k) < f.bsline.size() ? f.bsline[size_t(k)] : QString();
+}
+
+enum class ClearAt { AfterWrite, AfterPause };
+
+// Splits bstring and writes its lines with the pace factor; the BIOS and the OS script
+// differ only in whether the transmit count is cleared before or after the pause.
+void sendDirect(Form1 &f, ClearAt clearAt)
+{
+    f.outs = true;
+    f.bsfun(f.bstring);
+    f.doEvents();
+    // The bound is taken once, when the loop starts.
+    const long long last = f.scn - 1;
+    for (long long k = 1; k <= last; ++k) {
+        f.output(splitLine(f, k));
+        if (clearAt == ClearAt::AfterWrite) {
+            f.clearOutput();
+            f.delay(f.hold);
+        } else {
+            f.delay(f.hold);
+            f.clearOutput();
+        }
+    }
+}
+
+} // namespace
+
+void formClick(Form1 &f)
+{
+    if (!f.RichTextBox1.isVisible())
+        f.KeyPreview = true;
+    f.Option2.setFocus();
+    for (int i = 0; i < 4; ++i)
+        f.Option1(i).setValue(false);
+    f.Option2.setValue(false);
+    f.bub = true;
+
+    if (!f.bs && !f.os && !f.sd) {
+        f.outs = true;
+        if (f.msgBox(kResetQuestion, Buttons::OkCancel, kResetTitle) == Answer::Ok) {
+            const bool haveScript = loadScript(f, f.files.path(QStringLiteral("/erase.txt")));
+            f.sd = true;
+            f.sdline = 1;
+            f.Timer1.setEnabled(true);
+            // Without a reset script the final line end is not sent either.
+            if (haveScript)
+                f.Timer5.setEnabled(true);
+        }
+    }
+
+    if (!f.ctrlb) {
+        if (f.bs) {
+            sendDirect(f, ClearAt::AfterWrite);
+            f.bs = false;
+        }
+        if (f.os) {
+            sendDirect(f, ClearAt::AfterPause);
+            f.os = false;
+        }
+    }
+
+    if (!f.Timer1.isEnabled() && f.sd) {
+        f.sdline = 1;
+        f.Timer1.setEnabled(true);
+    }
+}
+
+void timer1Tick(Form1 &f)
+{
+    if (!f.sd)
+        return;
+    // Split again at every tick, so a script replaced while sending goes on from line
+    // sdline of the new text.
+    f.bsfun(f.bstring);
+    if (f.sdline <= double(f.scn - 1)) {
+        const QString line = splitLine(f, (long long)(f.sdline));
+        // One write per character; a surrogate pair is one character and goes out whole.
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const qsizetype n = line.at(i).isHighSurrogate() && i + 1 < line.size() &&
+                                        line.at(i + 1).isLowSurrogate()
+                                    ? 2
+                                    : 1;
+            f.output(line.mid(i, n));
+            i += n - 1;
+        }
+        f.sdline = f.sdline + 1;
+    } else {
+        f.sd = false;
+        f.Timer1.setEnabled(false);
+    }
+}
+
+void timer5Tick(Form1 &f)
+{
+    f.output(QStringLiteral("\r\n"));
+    f.Timer5.setEnabled(false);
+}
+
 } // namespace bt
