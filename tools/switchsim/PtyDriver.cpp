@@ -106,6 +106,7 @@ void PtyDriver::watchSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
+    setNonBlocking(g_signalPipe[0]);
     setNonBlocking(g_signalPipe[1]);
     m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(m_signalNotifier, &QSocketNotifier::activated, this, &PtyDriver::onSignal);

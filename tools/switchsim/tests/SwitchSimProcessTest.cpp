@@ -1,0 +1,194 @@
+// The simulator program as a terminal meets it: started as a child process, its device path
+// read from the first output line and opened like a serial port.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+
+class Simulator
+{
+public:
+    explicit Simulator(const QStringList &args)
+    {
+        m_process.start(QStringLiteral(SWITCHSIM_PROGRAM), args);
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+        }
+        m_path = QString::fromLocal8Bit(m_process.readLine().trimmed());
+        m_fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_fd < 0)
+            return;
+        termios t{};
+        ::tcgetattr(m_fd, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_fd, TCSANOW, &t);
+    }
+    ~Simulator()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool ok() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    QProcess &process() { return m_process; }
+    void signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
+
+    void write(const QByteArray &bytes)
+    {
+        ASSERT_EQ(::write(m_fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
+    // Writes as the terminal sends a script: one piece, then 20 ms.
+    void writePaced(const QList<QByteArray> &pieces)
+    {
+        for (const QByteArray &piece : pieces) {
+            write(piece);
+            ::usleep(20000);
+        }
+    }
+    // Reads until `until` has arrived (true) or the time is up (false); `seen` keeps it all.
+    bool readUntil(const QByteArray &until, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        const qsizetype from = m_seen.size();
+        while (t.elapsed() < ms) {
+            if (m_seen.indexOf(until, from) >= 0)
+                return true;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(m_fd, buf, sizeof buf);
+                if (n > 0)
+                    m_seen.append(buf, n);
+            }
+        }
+        return m_seen.indexOf(until, from) >= 0;
+    }
+    QByteArray seen() const { return m_seen; }
+
+private:
+    QProcess m_process;
+    QString m_path;
+    int m_fd = -1;
+    QByteArray m_seen;
+};
+
+} // namespace
+
+TEST(SwitchSimProcess, PrintsItsDeviceLinksItAndCleansUpOnSigterm)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("COM1"));
+    Simulator sim({QStringLiteral("--link"), link});
+    ASSERT_TRUE(sim.ok()) << sim.path().toStdString();
+    EXPECT_TRUE(sim.path().startsWith(QStringLiteral("/dev/")));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.path());
+    EXPECT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+
+    sim.signal(SIGTERM);
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+    EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.process().exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST(SwitchSimProcess, BootsToLoginWithoutCtrlB)
+{
+    Simulator sim({QStringLiteral("--break-ms"), QStringLiteral("300")});
+    ASSERT_TRUE(sim.ok());
+    EXPECT_TRUE(sim.readUntil("Username: "));
+    EXPECT_FALSE(sim.seen().contains("Boot]: "));
+}
+
+TEST(SwitchSimProcess, UpgradesBiosAndOsThroughTheBootLoader)
+{
+    Simulator sim({QStringLiteral("--break-ms"), QStringLiteral("2000"),
+                   QStringLiteral("--restart-ms"), QStringLiteral("0")});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+    sim.write("\x02");
+    ASSERT_TRUE(sim.readUntil("Boot]: "));
+    sim.writePaced({"setenv serverip 10.1.1.100", "\nupgrade bios", "\n"});
+    ASSERT_TRUE(sim.readUntil("BIOS upgrade successfully done!\r\n"
+                              "Please TURN OFF the power and RESTART again.\r\n"));
+
+    // Power cycle by signal.
+    sim.signal(SIGUSR1);
+    ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+    sim.write("\x02");
+    ASSERT_TRUE(sim.readUntil("Boot]: "));
+    sim.writePaced({"upgrade os", "\r"});
+    ASSERT_TRUE(sim.readUntil("System upgrade OK,Please reboot device now\r\n"
+                              "Ctrl+E to RESTART again.\r\n"));
+    sim.write("\x05");
+    EXPECT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+}
+
+TEST(SwitchSimProcess, PowerWordOnStandardInputCyclesThePower)
+{
+    Simulator sim({QStringLiteral("--break-ms"), QStringLiteral("200")});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(sim.readUntil("Username: "));
+    sim.process().write("power\n");
+    ASSERT_TRUE(sim.process().waitForBytesWritten(5000));
+    EXPECT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+}
+
+TEST(SwitchSimProcess, ProductionRunRecordsEachSwitch)
+{
+    QTemporaryDir dir;
+    const QString serials = dir.filePath(QStringLiteral("serials.txt"));
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+    QFile file(serials);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SNA100\nSNA200\n");
+    file.close();
+
+    Simulator sim({QStringLiteral("--serials"), serials, QStringLiteral("--next-ms"),
+                   QStringLiteral("200"), QStringLiteral("--record"), record,
+                   QStringLiteral("--version"), QStringLiteral("6.2.1")});
+    ASSERT_TRUE(sim.ok());
+    for (const QByteArray mac : {"00-1a-2b-3c-4d-01", "00-1a-2b-3c-4d-02"}) {
+        ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+        sim.write("\x02");
+        ASSERT_TRUE(sim.readUntil("Boot]: "));
+        sim.writePaced({"M " + mac, "\r\n"});
+        ASSERT_TRUE(sim.readUntil("MAC address: " + QByteArray(mac).replace('-', ':')));
+    }
+    EXPECT_FALSE(sim.readUntil("BIOS BOOTING", 1000)) << "the list has only two switches";
+
+    QFile written(record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "SNA100\t00-1a-2b-3c-4d-01\nSNA200\t00-1a-2b-3c-4d-02\n");
+}
+
+TEST(SwitchSimProcess, SpeedOptionThrottlesOutput)
+{
+    // About 170 characters of banner at 1200 bps (120 characters a second).
+    QElapsedTimer t;
+    t.start();
+    Simulator sim({QStringLiteral("--speed-bps"), QStringLiteral("1200")});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+    EXPECT_GE(t.elapsed(), 800);
+}
