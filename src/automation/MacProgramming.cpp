@@ -1,12 +1,200 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "automation/MacProgramming.h"
+
+#include "automation/MacListQuery.h"
+#include "session/Form1.h"
+
+#include <cmath>
 
 namespace bt
 {
-void macSwitch(Form1 &, int &) {}
-bool macStep(Form1 &)
+
+namespace
 {
+
+const QString kBootBanner = QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...");
+const QString kBootPrompt = QStringLiteral("Boot]: ");
+const QString kCounterFile = QStringLiteral("/macna.txt");
+const QString kReportFile = QStringLiteral("/macnamac.txt");
+
+// The table row macna names, or -1 when it names none (MacTable reads "" there).
+long long currentRow(const Form1 &f)
+{
+    if (!std::isfinite(f.macna) || f.macna < 0 || f.macna >= MacTable::kRows)
+        return -1;
+    return (long long)f.macna;
+}
+
+bool macnaUsable(double macna)
+{
+    return std::isfinite(macna) && macna >= 0 && macna < MacTable::kRows &&
+           std::floor(macna) == macna;
+}
+
+// Characters 1-2, 4-5, ..., 16-17 of the address joined by colons: what the switch shows
+// once the address is written.
+QString colonForm(const QString &address)
+{
+    QStringList pairs;
+    for (int start = 0; start < 18; start += 3)
+        pairs << address.mid(start, 2);
+    return pairs.join(u':');
+}
+
+void leaveMacMode(Form1 &f)
+{
+    f.ctrlc = false;
+    f.macbios = false;
+    f.rongchuoos = false;
+}
+
+// Rule S: the switch shows its new address (or "OK"): count it, record it, go on.
+// Returns true when the receive event ends here.
+bool recordSwitch(Form1 &f)
+{
+    f.Timer2.setEnabled(false);
+    f.RichTextBox1.setText(QString());
+    f.surface.cls();
+    f.macna += 1;
+    const QString n = QString::number(qint64(f.macna));
+    const long long r = (long long)f.macna - 1;
+    const QString serial = f.mactab.at(r, 1);
+    const QString address = f.mactab.at(r, 2);
+
+    // The counter goes first: should the program stop before the report line is written,
+    // a line may be missing but the next switch never gets this address again.
+    QString counterWhy;
+    const bool counted = f.files.replaceAtomically(f.files.path(kCounterFile),
+                                                   n + QStringLiteral("\r\n"), &counterWhy);
+    QString reportWhy;
+    const bool reported = f.files.append(
+        f.files.path(kReportFile), serial + u'\t' + address + QStringLiteral("\r\n"), &reportWhy);
+
+    const QString written = QStringLiteral("已写入第 ") + n + QStringLiteral(" 个MAC地址：");
+    f.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
+                        QStringLiteral("序列号为:") + serial);
+    f.Label1.setFontSize(20);
+    f.Label1.setCaption(written + address +
+                        QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial);
+    f.macbios = false;
+    f.rongchuoos = false;
+
+    if (!counted || !reported) {
+        QString text = QStringLiteral("请注意：第 %1 个MAC地址 %2（序列号 %3）已写入交换机，但")
+                           .arg(n, address, serial);
+        if (!counted)
+            text += QStringLiteral("MAC行号文件 %1 无法写入（%2）。下次启动程序时它仍指向这个"
+                                   "地址：请先把 macna.txt 改为 %3，否则同一MAC地址会再次写入。")
+                        .arg(f.files.path(kCounterFile), counterWhy, n);
+        if (!counted && !reported)
+            text += QStringLiteral("另外，");
+        if (!reported)
+            text += QStringLiteral("报告文件 %1 无法写入（%2）：请把这一行手工补记到 "
+                                   "macnamac.txt：%3\t%4。")
+                        .arg(f.files.path(kReportFile), reportWhy, serial, address);
+        text += QStringLiteral("\r\n已退出MAC模式！检查磁盘后按 Esc 可继续。");
+        leaveMacMode(f);
+        f.Label1.setCaption(text);
+        f.msgBox(text, Buttons::Ok);
+        return true;
+    }
+
+    if (f.macna >= f.lmc) {
+        f.msgBox(
+            QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"),
+            Buttons::Ok);
+        leaveMacMode(f);
+        return true;
+    }
     return false;
 }
-void timer2Tick(Form1 &) {}
+
+// Rule M: the boot loader prompt: type the MAC command. Returns true when the receive event
+// ends here (an unusable address).
+bool sendAddress(Form1 &f, const QString &address)
+{
+    f.outs = true;
+    const QString command = f.RichTextBox1.contains(QStringLiteral(".2.")) ? QStringLiteral("M ")
+                                                                           : QStringLiteral("m ");
+    f.bsfun(command + address + QStringLiteral("\r\n"));
+    f.Timer2.setEnabled(true);
+    f.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
+    if (address.size() <= 16) {
+        f.Label1.setCaption(
+            QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
+        leaveMacMode(f);
+        return true;
+    }
+    f.doEvents();
+    const long long lines = std::min<long long>(f.scn, (long long)f.bsline.size());
+    for (long long i = 1; i < lines; ++i) {
+        f.output(f.bsline[size_t(i)]);
+        f.clearOutput();
+        f.delay(f.hold);
+        f.output(QStringLiteral("\r\n"));
+    }
+    f.macbios = true;
+    return false;
+}
+
+} // namespace
+
+void macSwitch(Form1 &f, int &keyAscii)
+{
+    if (f.ctrlc) {
+        f.ctrlc = false;
+        f.Label1.setCaption(QString());
+        f.Label1.setFontSize(18);
+        f.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
+        return;
+    }
+    keyAscii = 0;
+    if (!macnaUsable(f.macna)) {
+        const QString text =
+            QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
+                           "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
+                           "（新列表从 0 开始），然后重新启动程序。")
+                .arg(f.files.path(kCounterFile))
+                .arg(f.macna)
+                .arg(MacTable::kRows - 1);
+        f.Label1.setCaption(text);
+        f.msgBox(text, Buttons::Ok);
+        return;
+    }
+    f.ctrlc = true;
+    if (f.query1(QStringLiteral("00")) == kListRefused) {
+        f.ctrlc = false;
+        f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
+        return;
+    }
+    f.devision1();
+    f.Label1.setCaption(QStringLiteral("MAC开始导入升级！"));
+}
+
+bool macStep(Form1 &f)
+{
+    f.delay(3);
+    f.chunkDisplay(f.MSComm1.isOpen() ? f.MSComm1.read() : QString());
+
+    const QString address = f.mactab.at(currentRow(f), 2);
+    const QString confirmation = colonForm(address);
+    if ((f.macbios && f.RichTextBox1.contains(confirmation)) ||
+        f.RichTextBox1.contains(QStringLiteral("OK")))
+        return recordSwitch(f);
+    if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
+        return sendAddress(f, address);
+    if (!f.macbios && f.RichTextBox1.contains(kBootBanner) && !f.rongchuoos) {
+        f.output(QStringLiteral("\x02"));
+        f.clearOutput();
+        f.delay(f.hold);
+        f.rongchuoos = true;
+    }
+    return false;
+}
+
+void timer2Tick(Form1 &f)
+{
+    f.Label1.setCaption(QStringLiteral("MAC地址自动化写入中断，请检查重试！"));
+    f.Timer2.setEnabled(false);
+}
+
 } // namespace bt

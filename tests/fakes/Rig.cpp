@@ -49,6 +49,7 @@ Rig::Rig()
     p.clock = &clock;
     p.events = &events;
     p.files = files.get();
+    m_platform = p;
     form = std::make_unique<Form1>(p);
 }
 
@@ -80,6 +81,14 @@ QByteArray Rig::readFile(const QString &name) const
 bool Rig::exists(const QString &name) const
 {
     return QFile::exists(path(name));
+}
+
+void Rig::useFiles(std::unique_ptr<DiskFiles> replacement)
+{
+    form.reset();
+    files = std::move(replacement);
+    m_platform.files = files.get();
+    form = std::make_unique<Form1>(m_platform);
 }
 
 void Rig::openPort()

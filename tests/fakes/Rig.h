@@ -31,6 +31,9 @@ public:
 
     // Opens the fake port as the operator would have (without the dialogs).
     void openPort();
+    // Rebuilds the form on other files of the same folder (a DiskFiles subclass that
+    // injects failures); call before load().
+    void useFiles(std::unique_ptr<DiskFiles> replacement);
 
     Journal journal;
     QTemporaryDir dir;
@@ -56,6 +59,9 @@ public:
     FakeEventLoop events{journal};
     std::unique_ptr<DiskFiles> files;
     std::unique_ptr<Form1> form;
+
+private:
+    FormPlatform m_platform;
 };
 
 } // namespace bt::fake
