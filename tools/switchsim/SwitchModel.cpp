@@ -28,6 +28,7 @@ const QList<Word> &cliWords()
     static const QList<Word> words{
         {"configure", {{"terminal", {}}}},
         {"end", {}},
+        {"erase", {{"startup-config", {}}}},
         {"exit", {}},
         {"hostname", {}},
         {"interface", {{"ethernet", {}}, {"vlan", {}}}},
@@ -441,6 +442,8 @@ void SwitchModel::cliLine(const QByteArray &text)
         m_lastConfigAt = -1;
         line("Building configuration...");
         line("[OK]");
+    } else if (name == "erase") {
+        line("Saved configuration erased; factory settings at the next start.");
     } else if (name == "exit") {
         if (!m_configMode) {
             showLogin();

@@ -325,7 +325,7 @@ TEST(SwitchModel, TabCompletesCommandWords)
         {"unique word", "sh\t", "show "},
         {"second word", "show v\t", "show version "},
         {"common prefix, one Tab", "e\t", "e"},
-        {"two Tabs list the choices", "e\t\t", "e\r\nend  exit\r\nSwitch#e"},
+        {"two Tabs list the choices", "e\t\t", "e\r\nend  erase  exit\r\nSwitch#e"},
         {"words of a command", "co\tt\t", "configure terminal "},
         {"no such word", "zz\t", "zz"},
         {"as the terminal asks: two Tabs and Enter", "sh\t\t\r",
@@ -354,7 +354,8 @@ TEST(SwitchModel, PrintsNoOkBeyondTheDeviceTextsThatCarryIt)
     bench.wait(2000);
     bench.send("\x05");
     bench.toCli();
-    bench.sendPaced({"show version", "\nshow running-config", "\nsh\t\t", "\r", "\nexit", "\n"});
+    bench.sendPaced({"show version", "\nshow running-config", "\nsh\t\t", "\r", "\nerase startup-config",
+                     "\nexit", "\n"});
     bench.wait(5000);
 
     QByteArray rest = bench.seen;

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The demo: benchterm wired to the simulated switch on COM1, in a fresh working folder.
+#   scripts/demo.sh BUILD_DIR      (./run --demo calls it with "build")
+# The folder gets a copy of demo/ (scripts, MAC list, pictures); it is kept afterwards so the
+# capture log, the MAC report and the simulator's own record can be looked at.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+sim="$build/tools/switchsim/benchterm-switchsim"
+app="$build/src/benchterm"
+for program in "$sim" "$app"; do
+  if [ ! -x "$program" ]; then
+    echo "demo: $program is not built" >&2
+    exit 1
+  fi
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/benchterm-demo.XXXXXX")"
+cp -R "$root/demo/." "$work/"
+# The switches of the production run carry the serial numbers of the MAC list.
+grep -a -- '-' "$work/MACautro.txt" | cut -f1 | tr -d '\r' >"$work/serials.txt"
+
+sim_pid=""
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ]; then
+    kill -TERM "$app_pid" 2>/dev/null || true
+  fi
+  if [ -n "$sim_pid" ]; then
+    kill -TERM "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  exec 3>&- 2>/dev/null || true
+  rm -f "$work/.power"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The simulator reads "power" from this pipe: Enter in this shell power-cycles the switch.
+mkfifo "$work/.power"
+"$sim" --link "$work/COM1" --break-ms 6000 --restart-ms 4000 \
+  --serials "$work/serials.txt" --next-ms 3000 --record "$work/switchsim-record.txt" \
+  <"$work/.power" >"$work/switchsim.out" 2>&1 &
+sim_pid=$!
+exec 3>"$work/.power"
+
+for _ in $(seq 50); do
+  [ -L "$work/COM1" ] && break
+  sleep 0.1
+done
+if [ ! -L "$work/COM1" ]; then
+  echo "demo: the simulated switch did not start:" >&2
+  cat "$work/switchsim.out" >&2
+  exit 1
+fi
+
+export BENCHTERM_COM1="$work/COM1"
+export BENCHTERM_DIR="$work"
+cat <<EOF
+Demo folder: $work
+Simulated switch on COM1 ($(head -n1 "$work/switchsim.out")), 6 s to break in at each boot.
+In the window: click the small box at the right, type 1, Enter, answer Yes for 9600.
+Press Enter here to power-cycle the switch (or: kill -USR1 $sim_pid).
+EOF
+
+"$app" &
+app_pid=$!
+status=0
+if [ -t 0 ]; then
+  while kill -0 "$app_pid" 2>/dev/null; do
+    if read -r -t 1 _; then
+      echo power >&3
+      echo "switch power-cycled"
+    elif [ $? -le 128 ]; then
+      break # end of input: just wait for the window
+    fi
+  done
+fi
+wait "$app_pid" || status=$?
+app_pid=""
+echo "Demo folder kept: $work"
+exit "$status"
