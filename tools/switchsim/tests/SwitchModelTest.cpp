@@ -354,8 +354,8 @@ TEST(SwitchModel, PrintsNoOkBeyondTheDeviceTextsThatCarryIt)
     bench.wait(2000);
     bench.send("\x05");
     bench.toCli();
-    bench.sendPaced({"show version", "\nshow running-config", "\nsh\t\t", "\r", "\nerase startup-config",
-                     "\nexit", "\n"});
+    bench.sendPaced({"show version", "\nshow running-config", "\nsh\t\t", "\r",
+                     "\nerase startup-config", "\nexit", "\n"});
     bench.wait(5000);
 
     QByteArray rest = bench.seen;
