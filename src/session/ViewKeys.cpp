@@ -1,8 +1,91 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "session/ViewKeys.h"
+
+#include "session/Form1.h"
+#include "session/KeyLine.h"
 
 namespace bt
 {
-void viewKeyDown(Form1 &, int &, int) {}
-void viewKeyPress(Form1 &, int &) {}
+
+namespace
+{
+
+// Back to the picture screen with "/top.jpg" stretched over the window. A missing or
+// unreadable picture leaves the window as it is. Key preview stays off: a click on the
+// window gives the window-level handlers the keyboard again.
+void backToPicture(Form1 &f)
+{
+    f.keyoff = false;
+    f.surface.setAutoRedraw(true);
+    f.surface.drawPicture(f.files.path(QStringLiteral("/top.jpg")),
+                          {0, 0, f.window.width(), f.window.height()});
+    f.RichTextBox1.setVisible(false);
+    f.surface.setAutoRedraw(false);
+}
+
+// Tab in the view: the completed command goes out only while the port is open, with the
+// transmit buffer cleared after each character.
+void tabInView(Form1 &f)
+{
+    if (!keyline::tabScan(f, f.RichTextBox1.text()))
+        return;
+    const QString command = f.sib;
+    f.doEvents();
+    if (f.MSComm1.isOpen()) {
+        for (const QChar c : command) {
+            f.output(QString(c));
+            f.clearOutput();
+            f.delay(f.hold);
+        }
+    }
+    keyline::afterTabSend(f);
+}
+
+} // namespace
+
+void viewKeyDown(Form1 &f, int &keyCode, int shift)
+{
+    if (const int byte = keyline::controlByte(keyCode, shift)) {
+        f.output(QString(QChar(char16_t(byte))));
+        return;
+    }
+    if ((keyCode == key::Down || keyCode == key::Up) && shift == 0) {
+        const int step = keyCode == key::Down ? 1 : -1;
+        keyCode = 0;
+        if (const auto line = keyline::historyMove(f, step)) {
+            f.RichTextBox1.setSelStart(int(f.rxpos));
+            f.RichTextBox1.setSelText(*line);
+        }
+    } else if (keyline::isCtrl(shift, keyCode, 'V')) {
+        // Not consumed: the view's own paste that follows finds an empty clipboard.
+        f.copyandsend(f.clipboard.text());
+        f.clipboard.clear();
+    } else if (keyline::isCtrl(shift, keyCode, 'F')) {
+        backToPicture(f);
+    } else if (keyCode == key::Tab) {
+        keyCode = 0;
+        f.tabecho = true;
+        tabInView(f);
+    }
+}
+
+void viewKeyPress(Form1 &f, int &keyAscii)
+{
+    if (keyAscii == 'H') {
+        f.RichTextBox1.setSelStart(int(f.goodgirl));
+        f.tnt = !f.tnt;
+    }
+    keyline::pacingKey(f, keyAscii);
+    if (keyAscii == key::Backspace)
+        keyline::backspace(f);
+    else
+        keyline::storeChar(f, QChar(char16_t(keyAscii)));
+    if (keyAscii == key::Enter)
+        keyline::enterAction(f);
+
+    if (keyline::clsPending(f)) {
+        f.RichTextBox1.setText(QString());
+        keyline::clsResetStages(f);
+    }
+}
+
 } // namespace bt

@@ -1,8 +1,127 @@
-// Not built yet: its issue fills this unit. Until then the entry points do nothing.
 #include "session/WindowKeys.h"
+
+#include "automation/MacProgramming.h"
+#include "session/Form1.h"
+#include "session/KeyLine.h"
 
 namespace bt
 {
-void formKeyDown(Form1 &, int &, int) {}
-void formKeyPress(Form1 &, int &) {}
+
+namespace
+{
+
+const QString kEuroMarks = QStringLiteral("€€€");
+
+void toggleLineBreak(Form1 &f)
+{
+    if (f.ufo == QStringLiteral("\r")) {
+        f.ufo = QStringLiteral("\n");
+        f.printboy(QStringLiteral("Chr(10)"));
+    } else {
+        f.ufo = QStringLiteral("\r");
+        f.printboy(QStringLiteral("Chr(13)"));
+    }
+}
+
+void switchScreens(Form1 &f)
+{
+    if (f.RichTextBox1.isVisible()) {
+        f.RichTextBox1.setVisible(false);
+        f.KeyPreview = true;
+        f.keyoff = true;
+        return;
+    }
+    f.KeyPreview = false;
+    f.RichTextBox1.setVisible(true);
+    f.window.setBackgroundPicture(false);
+    // The view's own handlers take the keys from now on.
+    f.RichTextBox1.setFocus();
+}
+
+// Backspace on the picture screen: the line loses its last slot and, when the page text
+// has more than one character, the page is redrawn without its last character.
+void backspaceOnPage(Form1 &f)
+{
+    keyline::backspace(f);
+    QString page = f.Label2.caption();
+    if (page.size() <= 1)
+        return;
+    f.surface.cls();
+    const Rect l1 = f.Label1.geometry();
+    f.zuobiaox = l1.left;
+    f.zuobiaoy = l1.top;
+    page.chop(1);
+    f.Label2.setCaption(page);
+    f.printboy(page);
+}
+
+} // namespace
+
+void formKeyDown(Form1 &f, int &keyCode, int shift)
+{
+    if (f.keyoff)
+        return;
+    if (const int byte = keyline::controlByte(keyCode, shift)) {
+        f.output(QString(QChar(char16_t(byte))));
+        return;
+    }
+    if ((keyCode == key::Down || keyCode == key::Up) && shift == 0) {
+        const int step = keyCode == key::Down ? 1 : -1;
+        keyCode = 0;
+        if (const auto line = keyline::historyMove(f, step))
+            f.printboy(*line);
+    } else if (keyline::isCtrl(shift, keyCode, 'V')) {
+        keyCode = 0;
+        f.copyandsend(f.clipboard.text());
+        f.clipboard.clear();
+    } else if (keyline::isCtrl(shift, keyCode, 'O')) {
+        toggleLineBreak(f);
+    } else if (keyline::isCtrl(shift, keyCode, 'F')) {
+        switchScreens(f);
+    } else if (keyCode == key::Tab) {
+        keyCode = 0;
+        f.tabecho = true;
+        if (keyline::tabScan(f, f.Label2.caption())) {
+            keyline::sendPaced(f, f.sib);
+            keyline::afterTabSend(f);
+        }
+    }
+}
+
+void formKeyPress(Form1 &f, int &keyAscii)
+{
+    if (f.keyoff)
+        return;
+    f.dochang = true;
+    if (keyAscii == 'H') {
+        f.Label2.setCaption(f.Label2.caption() + kEuroMarks);
+        f.RichTextBox1.setSelStart(int(f.goodgirl));
+        f.RichTextBox1.setSelText(kEuroMarks);
+        f.tnt = !f.tnt;
+    }
+    keyline::pacingKey(f, keyAscii);
+    if (keyAscii == key::Escape && f.ctrlb)
+        macSwitch(f, keyAscii);
+
+    if (keyAscii == key::Backspace) {
+        backspaceOnPage(f);
+    } else {
+        const QChar typed{char16_t(keyAscii)};
+        const QString c(typed);
+        if (keyline::storeChar(f, typed)) {
+            f.Label2.setCaption(f.Label2.caption() + c);
+            f.printboy(c);
+        }
+    }
+    if (keyAscii == key::Enter)
+        keyline::enterAction(f);
+
+    if (keyline::clsPending(f)) {
+        f.surface.cls();
+        f.Label2.setCaption(QString());
+        f.RichTextBox1.setText(QString());
+        keyline::clsResetStages(f);
+    }
+}
+
 } // namespace bt
