@@ -26,6 +26,10 @@ bool isSeparator(QChar c)
 // Splits record r into mactab and returns its listing line (without the line end).
 QString splitRecord(Form1 &f, long long r, const QString &s)
 {
+    // A record of separators only (the empty record closing the list) holds no field and
+    // leaves the table as it is.
+    if (std::all_of(s.cbegin(), s.cend(), isSeparator))
+        return QString();
     const qsizetype n = s.size();
     // nextSep[i]: the first separator at or after i (n when none), so each field end is
     // found without rescanning.
