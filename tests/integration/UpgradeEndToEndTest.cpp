@@ -1,0 +1,302 @@
+// A whole BIOS and OS upgrade of the simulated switch, run by the real window offscreen:
+// machine control on, the switch powered on, and from then on only the operator's answers.
+// The test sits on the wire between the terminal and the simulator (a pseudo-terminal it
+// holds on the terminal's side, relayed to the simulator's device) and checks what the
+// switch received, line by line.
+
+#include "support/Harness.h"
+#include "support/Pty.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#ifdef BENCHTERM_SWITCHSIM
+
+#include <atomic>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace bt;
+using namespace bt::test;
+
+namespace
+{
+
+// The simulator as a child process; its device is opened raw, like a serial port.
+class SimulatedSwitch
+{
+public:
+    explicit SimulatedSwitch(const QStringList &args)
+    {
+        m_process.start(QStringLiteral(BENCHTERM_SWITCHSIM), args);
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+        }
+        const QByteArray path = m_process.readLine().trimmed();
+        m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (m_fd < 0)
+            return;
+        termios t{};
+        ::tcgetattr(m_fd, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_fd, TCSANOW, &t);
+    }
+    ~SimulatedSwitch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished(3000);
+        }
+    }
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+private:
+    QProcess m_process;
+    int m_fd = -1;
+};
+
+// Relays bytes both ways between the terminal's device and the simulator on its own
+// thread (the terminal blocks its thread while it pours a script), recording both streams.
+class LineMonitor
+{
+public:
+    LineMonitor(Pty &terminalSide, int switchFd) : m_terminal(terminalSide), m_switch(switchFd)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~LineMonitor()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    QByteArray toSwitch() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_toSwitch;
+    }
+    QByteArray fromSwitch() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fromSwitch;
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const QByteArray down = m_terminal.readFor(5);
+            if (!down.isEmpty()) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_toSwitch += down;
+                }
+                writeAll(m_switch, down);
+            }
+            char buf[4096];
+            const ssize_t n = ::read(m_switch, buf, sizeof buf);
+            if (n > 0) {
+                const QByteArray up(buf, n);
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_fromSwitch += up;
+                }
+                m_terminal.write(up);
+            }
+        }
+    }
+    static void writeAll(int fd, const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) {
+                done += n;
+            } else {
+                pollfd p{fd, POLLOUT, 0};
+                ::poll(&p, 1, 50);
+            }
+        }
+    }
+
+    Pty &m_terminal;
+    int m_switch;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    QByteArray m_toSwitch;
+    QByteArray m_fromSwitch;
+};
+
+const QString kBoxRestart =
+    QStringLiteral("bios升级完毕！\r\n下一步，准备升级os文件，请打开wftp32设置OS文件的ftp下载地址；"
+                   "\r\n并将与电脑链接的网线与交换机的网管端口相连！\r\n请人工重启交换机!");
+const QString kBoxQuestion =
+    QStringLiteral("\r\n重启交换机后，在恢复人工控制之前，是否导入配置文件？");
+const QString kBoxDone =
+    QStringLiteral("os升级完毕并且已经导入测试配置文件！\r\n同时转换为人工控制。");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// What the switch received, cut at its line feeds (a script's line ends reach it as the LF
+// that begins the next line, so each entry is one command, led by any control character
+// that came before it).
+QList<QByteArray> linesOf(const QByteArray &bytes)
+{
+    return bytes.split('\n');
+}
+
+std::string visible(const QList<QByteArray> &lines)
+{
+    std::string out;
+    for (const QByteArray &l : lines) {
+        out += "  [";
+        for (char c : l) {
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += "^" + std::string(1, char(c + '@'));
+            else
+                out += c;
+        }
+        out += "]\n";
+    }
+    return out;
+}
+
+struct UpgradeRun {
+    std::unique_ptr<Pty> pty;
+    std::unique_ptr<Harness> h;
+    std::unique_ptr<SimulatedSwitch> sim;
+    std::unique_ptr<LineMonitor> monitor;
+};
+
+// The window on COM5, its scripts in place and the port open; machine control switched on
+// with the mouse; then the switch is powered on.
+void startUpgrade(UpgradeRun &r, Answer question)
+{
+    r.pty = std::make_unique<Pty>();
+    ASSERT_TRUE(r.pty->ok());
+    qputenv("BENCHTERM_COM5", r.pty->devicePath().toLocal8Bit());
+    r.h = std::make_unique<Harness>();
+    Harness &h = *r.h;
+    writeFile(h.path("/BIOS.txt"), "setenv serverip 192.168.1.100\r\nupgrade bios\r\n\r\n");
+    writeFile(h.path("/OS.txt"), "setenv osfile system.bin\r\nupgrade os\r\n\r\n");
+    writeFile(h.path("/test.txt"), "admin\r\nsecret\r\nhostname BENCH-SW\r\nend\r\n\r\n");
+    h.openPort(5, {Answer::Yes});
+    Form1 &f = h.window->form();
+    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+
+    QTest::mouseClick(h.window->option2(), Qt::LeftButton);
+    h.pump(20);
+    ASSERT_TRUE(f.ctrlb) << "machine control" << h.journal.dump();
+    ASSERT_EQ(f.Option2.caption(), QStringLiteral("机"));
+
+    // The operator's answers, in the order the boxes come.
+    h.dialogs.answer(Answer::Ok);
+    h.dialogs.answer(question);
+    h.dialogs.answer(Answer::Ok);
+
+    r.sim = std::make_unique<SimulatedSwitch>(
+        QStringList{"--break-ms", "1500", "--restart-ms", "500", "--config-idle-ms", "0"});
+    ASSERT_TRUE(r.sim->ok());
+    r.monitor = std::make_unique<LineMonitor>(*r.pty, r.sim->fd());
+}
+
+void finish(UpgradeRun &r)
+{
+    r.monitor.reset();
+    r.sim.reset();
+    r.h.reset();
+    r.pty.reset();
+    unsetenv("BENCHTERM_COM5");
+}
+
+TEST(UpgradeEndToEnd, YesRunsTheWholeJobAndImportsTheTestConfiguration)
+{
+    UpgradeRun r;
+    startUpgrade(r, Answer::Yes);
+    if (HasFatalFailure())
+        return finish(r);
+    Harness &h = *r.h;
+    Form1 &f = h.window->form();
+
+    const bool done = h.waitFor([&] { return !f.ctrlb; }, 30000);
+    // What else the switch says after the job (its CLI prompt after the final CR LF).
+    h.pump(300);
+    const QList<QByteArray> got = linesOf(r.monitor->toSwitch());
+    const std::string trace = "\nswitch received:\n" + visible(got) + "switch printed:\n" +
+                              r.monitor->fromSwitch().toStdString() + h.journal.dump();
+    ASSERT_TRUE(done) << trace;
+
+    const QList<QByteArray> want{"\x02setenv serverip 192.168.1.100",
+                                 "upgrade bios",
+                                 "\x02setenv osfile system.bin",
+                                 "upgrade os",
+                                 "\x05"
+                                 "admin",
+                                 "secret",
+                                 "hostname BENCH-SW",
+                                 "end",
+                                 "\r",
+                                 ""};
+    EXPECT_EQ(got, want) << trace;
+
+    ASSERT_EQ(h.dialogs.shown().size(), 4u) << trace; // the baud rate, then the job's three
+    EXPECT_EQ(h.dialogs.shown()[1].text, kBoxRestart);
+    EXPECT_EQ(h.dialogs.shown()[2].text, kBoxQuestion);
+    EXPECT_EQ(h.dialogs.shown()[2].title, QStringLiteral("Orvella串口通信2012"));
+    EXPECT_EQ(h.dialogs.shown()[3].text, kBoxDone);
+    EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
+    EXPECT_TRUE(r.monitor->fromSwitch().contains("BENCH-SW#")) << trace;
+    finish(r);
+}
+
+TEST(UpgradeEndToEnd, NoEndsInManualControlAfterCtrlE)
+{
+    UpgradeRun r;
+    startUpgrade(r, Answer::No);
+    if (HasFatalFailure())
+        return finish(r);
+    Harness &h = *r.h;
+    Form1 &f = h.window->form();
+
+    const bool done = h.waitFor([&] { return !f.ctrlb; }, 30000);
+    // The switch restarts and boots to its login prompt; nothing more is sent.
+    const bool login =
+        h.waitFor([&] { return r.monitor->fromSwitch().contains("Username: "); }, 10000);
+    const QList<QByteArray> got = linesOf(r.monitor->toSwitch());
+    const std::string trace = "\nswitch received:\n" + visible(got) + "switch printed:\n" +
+                              r.monitor->fromSwitch().toStdString() + h.journal.dump();
+    ASSERT_TRUE(done) << trace;
+    EXPECT_TRUE(login) << trace;
+
+    const QList<QByteArray> want{"\x02setenv serverip 192.168.1.100", "upgrade bios",
+                                 "\x02setenv osfile system.bin", "upgrade os", "\x05"};
+    EXPECT_EQ(got, want) << trace;
+    ASSERT_EQ(h.dialogs.shown().size(), 3u) << trace;
+    EXPECT_EQ(h.dialogs.shown()[2].text, kBoxQuestion);
+    EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
+    // Manual control shows the login prompt through the plain path.
+    EXPECT_TRUE(h.waitFor([&] { return f.RichTextBox1.contains(QStringLiteral("Username: ")); }))
+        << trace;
+    finish(r);
+}
+
+} // namespace
+
+#endif // BENCHTERM_SWITCHSIM
