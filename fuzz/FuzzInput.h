@@ -7,9 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bt::fuzz {
+namespace bt::fuzz
+{
 
-class Input {
+class Input
+{
 public:
     Input(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
     uint8_t byte()

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bt::fake::Rig rig;
     bt::Form1 &f = *rig.form;
-    const QString text = bt::decodeFileBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QString text =
+        bt::decodeFileBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
 
     f.bsfun(text);
     QString joined;

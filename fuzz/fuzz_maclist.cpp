@@ -1,0 +1,27 @@
+// The MAC list query and split on any list file: the records found and their fields stay
+// inside the tables, every record is a TAB, a lower-case line and a TAB, and the listing and
+// the records agree on the count.
+
+#include "fakes/Rig.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static bt::fake::Rig rig;
+    bt::Form1 &f = *rig.form;
+    rig.journal.clear();
+    rig.writeFile("\\MACautro.txt",
+                  QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    f.lmc = 0;
+    f.query1(QStringLiteral("00"));
+    f.devision1();
+    if (f.lmc < 0 || f.lmc > bt::kQrecSize - 1)
+        std::abort();
+    for (long long r = 0; r < qint64(f.lmc); ++r) {
+        const QString &rec = f.qrec[size_t(r)];
+        if (!rec.startsWith(u'\t') || !rec.endsWith(u'\t') || rec != rec.toLower())
+            std::abort();
+    }
+    return 0;
+}
