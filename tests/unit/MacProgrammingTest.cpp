@@ -1,0 +1,544 @@
+// MAC programming on fakes: the Esc switch that loads the list, the step's rules S, M and
+// B per stage, the report and counter files, the captions, the watchdog, the refusals, the
+// failure of a file write, and crash safety (a crash at every file step, and a real
+// process killed in the middle of a run).
+
+#include "automation/MacProgramming.h"
+#include "fakes/Rig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace bt;
+using namespace bt::fake;
+
+namespace
+{
+
+const QString kBanner = QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n");
+const QString kPrompt = QStringLiteral("\r\n[Boot]: ");
+
+// A list of n rows: serial number, MAC address in upper case with hyphens, a third column.
+QByteArray macList(int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += QStringLiteral("SN%1\t00-1A-2B-3C-%2-%3\tport\r\n")
+                   .arg(i, 4, 10, QChar(u'0'))
+                   .arg(i / 256, 2, 16, QChar(u'0'))
+                   .arg(i % 256, 2, 16, QChar(u'0'))
+                   .toUpper()
+                   .toLatin1();
+    return out;
+}
+
+QString address(int row)
+{
+    return QStringLiteral("00-1a-2b-3c-%1-%2")
+        .arg(row / 256, 2, 16, QChar(u'0'))
+        .arg(row % 256, 2, 16, QChar(u'0'));
+}
+
+QString serial(int row)
+{
+    return QStringLiteral("sn%1").arg(row, 4, 10, QChar(u'0'));
+}
+
+QString colon(QString a)
+{
+    return a.replace(u'-', u':');
+}
+
+// Start-up, the port open, machine control and Esc: MAC programming on.
+void startRun(Rig &rig)
+{
+    rig.load();
+    rig.openPort();
+    rig.form->ctrlb = true;
+    int key = key::Escape;
+    macSwitch(*rig.form, key);
+}
+
+// The address of the last MAC command written, or "" when none was written since `from`.
+QString lastCommand(const Rig &rig, size_t from)
+{
+    const auto &w = rig.port.writes();
+    for (size_t i = w.size(); i > from; --i) {
+        const QString &t = w[i - 1].text;
+        if (t.startsWith(QStringLiteral("m ")) || t.startsWith(QStringLiteral("M ")))
+            return t.mid(2);
+    }
+    return QString();
+}
+
+// One switch on the line: it boots, sits at its boot loader, takes the MAC command and
+// prints the address it stored. Returns the address it was given ("" for none); `given`
+// is set before the confirmation, so a crash while it is recorded still counts.
+QString programSwitch(Rig &rig, QString *given = nullptr)
+{
+    const size_t from = rig.port.writes().size();
+    rig.port.receive(kBanner);
+    rig.port.receive(kPrompt);
+    const QString a = lastCommand(rig, from);
+    if (given)
+        *given = a;
+    if (!a.isEmpty())
+        rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(a) + QStringLiteral("\r\n"));
+    return a;
+}
+
+// ---- The switch ---------------------------------------------------------------------
+
+TEST(MacSwitch, EscLoadsTheListAndConsumesTheKey)
+{
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(3));
+    rig.load();
+    Form1 &f = *rig.form;
+    f.ctrlb = true;
+    int key = key::Escape;
+    macSwitch(f, key);
+
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(f.ctrlc);
+    EXPECT_DOUBLE_EQ(f.lmc, 3);
+    EXPECT_EQ(f.mactab.at(2, 2), address(2));
+    EXPECT_EQ(rig.label1.caption(), QStringLiteral("MAC开始导入升级！"));
+    EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信    3   "));
+
+    f.macbios = true;
+    f.rongchuoos = true;
+    key = key::Escape;
+    macSwitch(f, key);
+    EXPECT_EQ(key, key::Escape) << "switching off leaves the key";
+    EXPECT_FALSE(f.ctrlc);
+    EXPECT_TRUE(f.macbios);
+    EXPECT_TRUE(f.rongchuoos);
+    EXPECT_EQ(rig.label1.caption(), QStringLiteral("退出MAC导入升级！"));
+    EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 18);
+}
+
+struct RefusalCase {
+    const char *name;
+    const char *macna;
+    QByteArray list; // empty: no list file
+    const char *mentions;
+};
+
+class MacSwitchRefusals : public ::testing::TestWithParam<RefusalCase>
+{
+};
+
+TEST_P(MacSwitchRefusals, MacProgrammingStaysOff)
+{
+    const RefusalCase &c = GetParam();
+    Rig rig;
+    rig.writeFile("/macna.txt", c.macna);
+    if (!c.list.isEmpty())
+        rig.writeFile("\\MACautro.txt", c.list);
+    startRun(rig);
+    Form1 &f = *rig.form;
+
+    EXPECT_FALSE(f.ctrlc) << rig.dump();
+    ASSERT_FALSE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QString::fromUtf8(c.mentions)))
+        << rig.dump();
+    EXPECT_NE(rig.label1.caption(), QStringLiteral("MAC开始导入升级！"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, MacSwitchRefusals,
+    ::testing::Values(RefusalCase{"counterNegative", "-1", macList(3), "macna.txt"},
+                      RefusalCase{"counterBeyondTable", "3001", macList(3), "macna.txt"},
+                      RefusalCase{"counterNotWhole", "2.5", macList(3), "macna.txt"},
+                      RefusalCase{"missingList", "0", QByteArray(), "MACautro.txt"},
+                      RefusalCase{"tooManyRows", "0", macList(3001), "3000"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The step, stage by stage -------------------------------------------------------------
+
+struct StageCase {
+    const char *name;
+    bool macbios;
+    bool rongchuoos;
+    QString device; // what the switch prints
+    QString sent;   // what the terminal writes
+    bool macbiosAfter;
+    bool rongchuoosAfter;
+    double macnaAfter;
+};
+
+class MacStepStages : public ::testing::TestWithParam<StageCase>
+{
+};
+
+TEST_P(MacStepStages, RuleForTheStage)
+{
+    const StageCase &c = GetParam();
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(3));
+    startRun(rig);
+    Form1 &f = *rig.form;
+    f.macbios = c.macbios;
+    f.rongchuoos = c.rongchuoos;
+
+    rig.port.receive(c.device);
+
+    EXPECT_EQ(rig.port.written(), c.sent) << rig.dump();
+    EXPECT_EQ(f.macbios, c.macbiosAfter) << rig.dump();
+    EXPECT_EQ(f.rongchuoos, c.rongchuoosAfter) << rig.dump();
+    EXPECT_DOUBLE_EQ(f.macna, c.macnaAfter) << rig.dump();
+    EXPECT_TRUE(f.ctrlc);
+    EXPECT_EQ(rig.timer2.isEnabled(), c.sent.startsWith(u'm') || c.sent.startsWith(u'M'));
+}
+
+const QString kCommand = QStringLiteral("m 00-1a-2b-3c-00-00\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, MacStepStages,
+    ::testing::Values(
+        StageCase{"bootBannerBreaksIn", false, false, kBanner, QStringLiteral("\x02"), false, true,
+                  0},
+        StageCase{"bannerAfterBreakInWaits", false, true, kBanner, QString(), false, true, 0},
+        StageCase{"promptSendsLowerCaseCommand", false, true, kPrompt, kCommand, true, true, 0},
+        StageCase{"versionWithDotTwoSendsUpperCase", false, true,
+                  QStringLiteral("Version 3.2.7\r\n") + kPrompt,
+                  QStringLiteral("M ") + kCommand.mid(2), true, true, 0},
+        StageCase{"bannerAndPromptSendOnlyTheCommand", false, false, kBanner + kPrompt, kCommand,
+                  true, false, 0},
+        StageCase{"colonFormConfirms", true, true,
+                  QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n"), QString(), false, false, 1},
+        StageCase{"upperCaseDoesNotConfirm", true, true,
+                  QStringLiteral("MAC address: 00:1A:2B:3C:00:00\r\n"), QString(), true, true, 0},
+        StageCase{"hyphenFormDoesNotConfirm", true, true,
+                  QStringLiteral("MAC address: 00-1a-2b-3c-00-00\r\n"), QString(), true, true, 0},
+        StageCase{"colonFormBeforeTheCommandWaits", false, true,
+                  QStringLiteral("00:1a:2b:3c:00:00\r\n"), QString(), false, true, 0},
+        StageCase{"okConfirmsBeforeBoot", false, false, QStringLiteral("OK\r\n"), QString(), false,
+                  false, 1},
+        StageCase{"okConfirmsAfterTheCommand", true, true, QStringLiteral("OK\r\n"), QString(),
+                  false, false, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Runs ------------------------------------------------------------------------------------
+
+TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
+{
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(10));
+    startRun(rig);
+    ASSERT_FALSE(rig.exists("/macnamac.txt"));
+
+    QByteArray report;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(programSwitch(rig), address(i)) << rig.dump();
+        report += (serial(i) + u'\t' + address(i) + QStringLiteral("\r\n")).toLatin1();
+        EXPECT_EQ(rig.readFile("/macnamac.txt"), report) << "switch " << i;
+        EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray::number(i + 1) + "\r\n");
+    }
+    EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信  已写入第 5 个MAC地址：") +
+                                        address(4) + QStringLiteral("序列号为:") + serial(4));
+    EXPECT_EQ(rig.label1.caption(), QStringLiteral("已写入第 5 个MAC地址：") + address(4) +
+                                        QStringLiteral("\r\n\r\n------序列号为:----------- --") +
+                                        serial(4));
+    EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
+    EXPECT_TRUE(rig.form->ctrlc);
+    EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_FALSE(rig.timer2.isEnabled());
+}
+
+TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
+{
+    Rig rig;
+    rig.writeFile("/macna.txt", "2\r\n");
+    rig.writeFile("\\MACautro.txt", macList(3));
+    startRun(rig);
+
+    EXPECT_EQ(programSwitch(rig), address(2));
+
+    EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("3\r\n"));
+    EXPECT_EQ(rig.readFile("/macnamac.txt"),
+              (serial(2) + u'\t' + address(2) + QStringLiteral("\r\n")).toLatin1());
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    EXPECT_EQ(
+        rig.dialogs.shown()[0].text,
+        QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"));
+    EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
+    EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::Ok);
+    EXPECT_FALSE(rig.form->ctrlc);
+    EXPECT_FALSE(rig.form->macbios);
+    EXPECT_FALSE(rig.form->rongchuoos);
+    EXPECT_TRUE(rig.form->ctrlb);
+}
+
+TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
+{
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", "SN1\t00-1a-2b-3c-4d-5\r\n");
+    startRun(rig);
+    rig.port.receive(kPrompt);
+
+    EXPECT_TRUE(rig.port.written().isEmpty()) << rig.dump();
+    EXPECT_EQ(rig.label1.caption(),
+              QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
+    EXPECT_FALSE(rig.form->ctrlc);
+    EXPECT_TRUE(rig.timer2.isEnabled());
+
+    rig.clock.runFor(ms(2900));
+    EXPECT_EQ(rig.label1.caption(),
+              QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
+    rig.clock.runFor(ms(200));
+    EXPECT_EQ(rig.label1.caption(), QStringLiteral("MAC地址自动化写入中断，请检查重试！"))
+        << rig.dump();
+    EXPECT_FALSE(rig.timer2.isEnabled());
+}
+
+// ---- File failures -------------------------------------------------------------------------
+
+class FailingFiles : public DiskFiles
+{
+public:
+    FailingFiles(const QString &folder, bool counter, bool report)
+        : DiskFiles(folder), m_counter(counter), m_report(report)
+    {
+    }
+    bool replaceAtomically(const QString &path, const QString &text, QString *error) override
+    {
+        if (m_counter && path.endsWith(QStringLiteral("macna.txt")))
+            return refuse(error);
+        return DiskFiles::replaceAtomically(path, text, error);
+    }
+    bool append(const QString &path, const QString &text, QString *error) override
+    {
+        if (m_report && path.endsWith(QStringLiteral("macnamac.txt")))
+            return refuse(error);
+        return DiskFiles::append(path, text, error);
+    }
+
+private:
+    static bool refuse(QString *error)
+    {
+        if (error)
+            *error = QStringLiteral("磁盘已满");
+        return false;
+    }
+    bool m_counter;
+    bool m_report;
+};
+
+struct FailureCase {
+    const char *name;
+    bool counter;
+    bool report;
+};
+
+class MacRunWriteFailures : public ::testing::TestWithParam<FailureCase>
+{
+};
+
+TEST_P(MacRunWriteFailures, TellsTheOperatorAndStops)
+{
+    const FailureCase &c = GetParam();
+    Rig rig;
+    rig.useFiles(std::make_unique<FailingFiles>(rig.dir.path(), c.counter, c.report));
+    rig.writeFile("\\MACautro.txt", macList(3));
+    startRun(rig);
+
+    EXPECT_EQ(programSwitch(rig), address(0));
+
+    Form1 &f = *rig.form;
+    EXPECT_FALSE(f.ctrlc);
+    EXPECT_DOUBLE_EQ(f.macna, 1) << "the row was used by the switch";
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    const QString text = rig.dialogs.shown()[0].text;
+    EXPECT_EQ(rig.label1.caption(), text);
+    EXPECT_EQ(text.contains(QStringLiteral("macna.txt 无法写入")), c.counter) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("macnamac.txt 无法写入")), c.report)
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(address(0)));
+    EXPECT_EQ(rig.exists("/macna.txt"), !c.counter);
+    EXPECT_EQ(rig.exists("/macnamac.txt"), !c.report);
+
+    // MAC programming is off: the next switch gets nothing.
+    EXPECT_EQ(programSwitch(rig), QString()) << rig.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, MacRunWriteFailures,
+                         ::testing::Values(FailureCase{"counter", true, false},
+                                           FailureCase{"report", false, true},
+                                           FailureCase{"both", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Crash safety ----------------------------------------------------------------------------
+
+struct Crash {
+};
+
+// Stops the program (throws) at the n-th write step, before or after doing it.
+class CrashingFiles : public DiskFiles
+{
+public:
+    CrashingFiles(const QString &folder, int stepsBeforeCrash, bool afterStep)
+        : DiskFiles(folder), m_left(stepsBeforeCrash), m_after(afterStep)
+    {
+    }
+    bool replaceAtomically(const QString &path, const QString &text, QString *error) override
+    {
+        return step([&] { return DiskFiles::replaceAtomically(path, text, error); });
+    }
+    bool append(const QString &path, const QString &text, QString *error) override
+    {
+        return step([&] { return DiskFiles::append(path, text, error); });
+    }
+
+private:
+    template <typename F> bool step(F write)
+    {
+        if (m_left-- != 0)
+            return write();
+        if (m_after)
+            write();
+        throw Crash{};
+    }
+    int m_left;
+    bool m_after;
+};
+
+// The counter file as it must always be: one whole number.
+bool counterParses(const QString &folder, long long *value)
+{
+    QFile file(folder + QStringLiteral("/macna.txt"));
+    if (!file.exists()) {
+        *value = 0;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    *value = file.readAll().trimmed().toLongLong(&ok);
+    return ok;
+}
+
+TEST(MacCrashSafety, CrashAtEveryFileStepNeverHandsAnAddressOutTwice)
+{
+    constexpr int kSwitches = 5;
+    constexpr int kSteps = 2 * kSwitches; // counter and report per switch
+    for (int crashAt = 0; crashAt <= kSteps; ++crashAt) {
+        for (bool after : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "crash at step " << crashAt << (after ? " after" : " before"));
+            QTemporaryDir disk;
+            QFile list(disk.path() + QStringLiteral("/MACautro.txt"));
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write(macList(kSwitches + 3));
+            list.close();
+
+            std::map<QString, std::set<int>> handedTo; // address -> switches that got it
+            std::map<int, QString> finalAddress;       // switch -> address it keeps
+            int nextSwitch = 0;
+            bool crashed = false;
+            {
+                Rig rig;
+                rig.useFiles(std::make_unique<CrashingFiles>(disk.path(), crashAt, after));
+                startRun(rig);
+                try {
+                    for (; nextSwitch < kSwitches; ++nextSwitch) {
+                        QString given;
+                        try {
+                            programSwitch(rig, &given);
+                        } catch (const Crash &) {
+                            if (!given.isEmpty())
+                                handedTo[given].insert(nextSwitch);
+                            throw;
+                        }
+                        handedTo[given].insert(nextSwitch);
+                        finalAddress[nextSwitch] = given;
+                    }
+                } catch (const Crash &) {
+                    crashed = true;
+                }
+            }
+            long long counter = -1;
+            ASSERT_TRUE(counterParses(disk.path(), &counter));
+            EXPECT_EQ(crashed, crashAt < kSteps);
+
+            // Restart on the same disk; the switch that was on the line is done again.
+            Rig rig;
+            rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
+            startRun(rig);
+            for (; nextSwitch < kSwitches; ++nextSwitch) {
+                const QString a = programSwitch(rig);
+                handedTo[a].insert(nextSwitch);
+                finalAddress[nextSwitch] = a;
+            }
+            for (const auto &[a, switches] : handedTo)
+                EXPECT_EQ(switches.size(), 1u) << a.toStdString() << " went to several switches";
+            std::set<QString> kept;
+            for (const auto &[s, a] : finalAddress)
+                kept.insert(a);
+            EXPECT_EQ(kept.size(), size_t(kSwitches));
+            ASSERT_TRUE(counterParses(disk.path(), &counter));
+            EXPECT_GE(counter, kSwitches);
+        }
+    }
+}
+
+// A real process running MAC programming with the real files is killed at random moments;
+// the counter always parses and the report never runs ahead of it or repeats a row.
+TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
+{
+    QRandomGenerator random(20261213);
+    int killedMidRun = 0;
+    for (int round = 0; round < 12; ++round) {
+        QTemporaryDir disk;
+        {
+            QFile list(disk.path() + QStringLiteral("/MACautro.txt"));
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write(macList(3000));
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The child never cleans up: its own temporary folder goes inside the disk.
+            ::setenv("TMPDIR", disk.path().toLocal8Bit().constData(), 1);
+            Rig rig;
+            rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
+            startRun(rig);
+            while (rig.form->ctrlc)
+                programSwitch(rig);
+            ::_exit(0);
+        }
+        ::usleep(useconds_t(20000 + random.bounded(80000)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        long long counter = -1;
+        ASSERT_TRUE(counterParses(disk.path(), &counter)) << "round " << round;
+        killedMidRun += counter > 0 && counter < 3000;
+        QFile report(disk.path() + QStringLiteral("/macnamac.txt"));
+        QByteArray bytes;
+        if (report.open(QIODevice::ReadOnly))
+            bytes = report.readAll();
+        ASSERT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << "round " << round;
+        const QList<QByteArray> lines = bytes.split('\n');
+        const long long whole = lines.size() - 1;
+        EXPECT_LE(whole, counter) << "round " << round;
+        EXPECT_GE(whole, counter - 1) << "round " << round;
+        for (long long i = 0; i < whole; ++i)
+            EXPECT_EQ(lines[i], (serial(int(i)) + u'\t' + address(int(i)) + u'\r').toLatin1());
+    }
+    EXPECT_GT(killedMidRun, 0) << "no round was killed in the middle of the run";
+}
+
+} // namespace
