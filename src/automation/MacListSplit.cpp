@@ -57,9 +57,9 @@ QString splitRecord(Form1 &f, long long r, const QString &s)
             const QString text = s.mid(w + 1, p - w - 1);
             f.mactab.set(r, field, text);
             if (!text.isEmpty()) {
-                line += QStringLiteral("sug(%1,%2)***").arg(r).arg(field);
-                line += text;
-                line += QStringLiteral("           ");
+                line += QStringLiteral("sug(") + QString::number(r) + u',' +
+                        QString::number(field) + QStringLiteral(")***") + text +
+                        QStringLiteral("           ");
             }
         }
         i = p;

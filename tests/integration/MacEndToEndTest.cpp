@@ -1,0 +1,187 @@
+// A MAC production run against the simulated switch, by the real window offscreen: machine
+// control, Esc, then one switch after another (the simulator becomes the next switch once
+// its MAC is written). The program is stopped and started again in the middle of the run
+// on the same folder; the run goes on with the next row. The simulator's own record of
+// what each switch was given must agree with the terminal's report, line by line.
+
+#include "support/Harness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#ifdef BENCHTERM_SWITCHSIM
+
+using namespace bt;
+using namespace bt::test;
+
+namespace
+{
+
+constexpr int kRows = 8;
+
+QString serial(int i)
+{
+    return QStringLiteral("sn%1").arg(i, 4, 10, QChar(u'0'));
+}
+
+QString address(int i)
+{
+    return QStringLiteral("00-1a-2b-3c-4d-%1").arg(i, 2, 16, QChar(u'0'));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The terminal, started on a program folder that holds the given files, on COM6 open at
+// 9600 baud, in machine control with MAC programming switched on by Esc.
+std::unique_ptr<Harness> startTerminal(const QMap<QString, QByteArray> &files)
+{
+    auto h = std::make_unique<Harness>();
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        writeAll(h->path(QLatin1Char('/') + it.key()), it.value());
+    // The counter is read at start-up.
+    h->window->close();
+    h->window.reset();
+    MainWindowOptions o;
+    o.dialogs = &h->dialogs;
+    o.files = h->files.get();
+    h->window = std::make_unique<MainWindow>(o);
+    h->window->load();
+    h->pump(50);
+
+    h->openPort(6, {Answer::Yes});
+    Form1 &f = h->window->form();
+    EXPECT_TRUE(f.MSComm1.isOpen()) << h->journal.dump();
+    QTest::mouseClick(h->window->option2(), Qt::LeftButton);
+    h->pump(20);
+    EXPECT_TRUE(f.ctrlb) << h->journal.dump();
+    h->window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(h->window.get()));
+    QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : h->window.get();
+    QTest::keyClick(to, Qt::Key_Escape);
+    h->pump(20);
+    EXPECT_TRUE(f.ctrlc) << h->journal.dump();
+    EXPECT_DOUBLE_EQ(f.lmc, kRows);
+    return h;
+}
+
+QMap<QString, QByteArray> programFiles(const Harness &h)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &name : {QStringLiteral("MACautro.txt"), QStringLiteral("macna.txt"),
+                                QStringLiteral("macnamac.txt")}) {
+        if (QFile::exists(h.path(QLatin1Char('/') + name)))
+            out.insert(name, readAll(h.path(QLatin1Char('/') + name)));
+    }
+    return out;
+}
+
+// The switch on the line either announces itself while the terminal waits (the terminal
+// then programs it) or has booted to its login prompt meanwhile: then the operator powers
+// it on again. A switch already programmed is never powered on again.
+void powerOnIfIdle(Harness &h, QProcess &sim)
+{
+    Form1 &f = h.window->form();
+    const double before = f.macna;
+    h.waitFor(
+        [&] { return f.macna > before || f.RichTextBox1.contains(QStringLiteral("Username: ")); },
+        6000);
+    if (f.macna > before)
+        return;
+    sim.write("power\n");
+    sim.waitForBytesWritten(1000);
+}
+
+TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
+{
+    QTemporaryDir work;
+    QByteArray list;
+    QByteArray serials;
+    for (int i = 0; i < kRows; ++i) {
+        list +=
+            (serial(i).toUpper() + u'\t' + address(i).toUpper() + QStringLiteral("\tport 0/1\r\n"))
+                .toLatin1();
+        serials += serial(i).toLatin1() + '\n';
+    }
+    writeAll(work.filePath("serials.txt"), serials);
+    const QString record = work.filePath("record.txt");
+
+    QProcess sim;
+    sim.start(QStringLiteral(BENCHTERM_SWITCHSIM),
+              {"--serials", work.filePath("serials.txt"), "--next-ms", "300", "--record", record,
+               "--break-ms", "2500", "--version", "V5.2.9"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
+    }
+    const QByteArray device = sim.readLine().trimmed();
+    ASSERT_FALSE(device.isEmpty());
+    qputenv("BENCHTERM_COM6", device);
+
+    auto finish = [&] {
+        unsetenv("BENCHTERM_COM6");
+        sim.terminate();
+        if (!sim.waitForFinished(3000))
+            sim.kill();
+        sim.waitForFinished(3000);
+    };
+    auto trace = [&](const Harness &h) {
+        return "\nrecord:\n" + readAll(record).toStdString() + "report:\n" +
+               readAll(h.path("/macnamac.txt")).toStdString() + h.journal.dump();
+    };
+
+    // The first switch boots to its login prompt before the run starts; the operator then
+    // powers it on again with the terminal waiting.
+    auto h = startTerminal({{QStringLiteral("MACautro.txt"), list},
+                            {QStringLiteral("macna.txt"), QByteArray("0\r\n")}});
+    if (HasFailure())
+        return finish();
+    Form1 *f = &h->window->form();
+    powerOnIfIdle(*h, sim);
+    const bool three = h->waitFor([&] { return f->macna >= 3; }, 20000);
+    ASSERT_TRUE(three) << trace(*h);
+    EXPECT_EQ(readAll(h->path("/macna.txt")), QByteArray("3\r\n"));
+
+    // The program stops and starts again on the same folder.
+    const QMap<QString, QByteArray> files = programFiles(*h);
+    h.reset();
+    h = startTerminal(files);
+    if (HasFailure())
+        return finish();
+    f = &h->window->form();
+    EXPECT_DOUBLE_EQ(f->macna, 3);
+    powerOnIfIdle(*h, sim);
+    const bool five = h->waitFor([&] { return f->macna >= 5; }, 20000);
+    h->pump(200);
+    ASSERT_TRUE(five) << trace(*h);
+
+    // The simulator writes its record as each MAC arrives; the terminal's report is
+    // written when the switch confirms.
+    EXPECT_EQ(readAll(h->path("/macna.txt")), QByteArray("5\r\n"));
+    QByteArray want;
+    for (int i = 0; i < 5; ++i)
+        want += (serial(i) + u'\t' + address(i) + QStringLiteral("\r\n")).toLatin1();
+    EXPECT_EQ(readAll(h->path("/macnamac.txt")), want) << trace(*h);
+    EXPECT_EQ(readAll(record), QByteArray(want).replace("\r\n", "\n")) << trace(*h);
+    EXPECT_TRUE(f->window.caption().contains(QStringLiteral("已写入第 5 个MAC地址：") + address(4)))
+        << trace(*h);
+    h.reset();
+    finish();
+}
+
+} // namespace
+
+#endif // BENCHTERM_SWITCHSIM
