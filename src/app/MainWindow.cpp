@@ -194,7 +194,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
+        if (event == m_keyInFlight && m_keyFirstReceiver && w != m_keyFirstReceiver &&
+            w->isAncestorOf(m_keyFirstReceiver))
+            return false; // the same key on its way up: already handled
+        m_keyInFlight = event;
+        m_keyFirstReceiver = w;
         return handleKey(watched, static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease:
+        m_keyInFlight = nullptr;
+        return false;
     case QEvent::ShortcutOverride:
         event->accept(); // the handlers see Ctrl+V and friends, not the widgets' shortcuts
         return false;

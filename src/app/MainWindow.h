@@ -14,6 +14,8 @@
 #include "platform/qt/QtTextView.h"
 #include "session/Form1.h"
 
+#include <QPointer>
+
 #include <array>
 #include <memory>
 
@@ -76,6 +78,10 @@ private:
     CoreEventLoop m_events;
     std::unique_ptr<Form1> m_form;
     bool m_shownOnce = false;
+    // A key press the focused control does not take travels on to its parents, and the
+    // application-wide filter sees it again at each: it is handled once, where it arrived.
+    const QEvent *m_keyInFlight = nullptr;
+    QPointer<QWidget> m_keyFirstReceiver;
 };
 
 } // namespace bt

@@ -19,6 +19,8 @@ public:
 
     bool ok() const { return m_master >= 0; }
     QString devicePath() const { return m_path; }
+    // The controlling side's descriptor (non-blocking), for readers of their own.
+    int masterFd() const { return m_master; }
     void write(const QByteArray &bytes);
     // Whatever arrives within the time (returns early once `until` has been seen, when given).
     QByteArray readFor(int ms, const QByteArray &until = QByteArray());
