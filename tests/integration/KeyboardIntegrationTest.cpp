@@ -6,9 +6,12 @@
 #include "support/Pty.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +221,31 @@ TEST_F(KeyboardOnDevice, ViewCtrlFPaintsTopJpgAndWorksWithoutIt)
         h->pump(60);
         EXPECT_TRUE(reader->text().isEmpty()) << withPicture;
     }
+}
+
+TEST_F(KeyboardOnDevice, SelectionCopiesAndTheRightButtonPastesIntoTheLine)
+{
+    Form1 &f = h->window->form();
+    ctrlF();
+    QPlainTextEdit *view = h->window->richTextBox1();
+    f.RichTextBox1.setText(QStringLiteral("Switch#show clock"));
+    h->window->terminalView().sync();
+    QTextCursor c = view->textCursor();
+    c.setPosition(7);
+    c.setPosition(17, QTextCursor::KeepAnchor);
+    view->setTextCursor(c);
+    QApplication::clipboard()->clear();
+
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(f.clip);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("show clock"));
+
+    f.ib = 0;
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(f.ib, 10) << h->journal.dump();
+    EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    type("\r");
+    EXPECT_TRUE(received("show clock\r")) << reader->text().toStdString();
 }
 
 } // namespace
