@@ -110,7 +110,8 @@ QString runningConfig()
     int n = 0;
     while (out.size() < (1 << 20)) {
         for (const char *t : templates) {
-            QString line = QString::fromLatin1(t).arg(n % 48);
+            QString line = QString::fromLatin1(t);
+            line.replace(QStringLiteral("%1"), QString::number(n % 48));
             line = line.leftJustified(78, u' ', true);
             out += line;
             out += QStringLiteral("\r\n");
@@ -149,6 +150,7 @@ public:
         m_text1->setGeometry({13320, 2760, 612, 480});
         m_label1->setGeometry({240, 360, 13068, 7512});
         m_label2->setGeometry({720, 240, 13212, 492});
+        m_label2->setVisible(false); // as the layout leaves it
         const double tops[4] = {3600, 4440, 5280, 2040};
         for (int i = 0; i < 4; ++i)
             m_option1[size_t(i)]->setGeometry({13320, tops[i], 612, 492});

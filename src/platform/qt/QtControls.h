@@ -39,14 +39,34 @@ protected:
     bool m_visible = true;
 };
 
+// The caption is held here; a label set invisible (the page text's holder Label2, which
+// changes with every received character) passes it to its widget only when shown again.
 class QtLabel final : public QtControl<Label, QLabel>
 {
 public:
-    using QtControl::QtControl;
-    QString caption() const override { return m_w->text(); }
-    void setCaption(const QString &caption) override { m_w->setText(caption); }
+    explicit QtLabel(QLabel *widget) : QtControl(widget), m_caption(widget->text()) {}
+    QString caption() const override { return m_caption; }
+    void setCaption(const QString &caption) override
+    {
+        m_caption = caption;
+        m_widgetStale = !m_visible;
+        if (m_visible)
+            m_w->setText(caption);
+    }
+    void setVisible(bool visible) override
+    {
+        if (visible && m_widgetStale) {
+            m_w->setText(m_caption);
+            m_widgetStale = false;
+        }
+        QtControl::setVisible(visible);
+    }
     double fontSize() const override { return m_w->font().pointSizeF(); }
     void setFontSize(double points) override;
+
+private:
+    QString m_caption;
+    bool m_widgetStale = false;
 };
 
 class QtTextBox final : public QtControl<TextBox, QLineEdit>

@@ -3,6 +3,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <algorithm>
+
 namespace bt
 {
 
@@ -13,7 +15,6 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
     m_w->setContextMenuPolicy(Qt::NoContextMenu);
     m_w->setUndoRedoEnabled(false);
     m_syncTimer.setSingleShot(true);
-    m_syncTimer.setInterval(0);
     QObject::connect(&m_syncTimer, &QTimer::timeout, [this] { sync(); });
 }
 
@@ -60,8 +61,11 @@ void QtTextView::setVisible(bool visible)
 
 void QtTextView::scheduleSync()
 {
-    if (!m_syncTimer.isActive())
-        m_syncTimer.start();
+    // A hidden view is brought up to date when it is shown.
+    if (m_syncTimer.isActive() || !m_visible)
+        return;
+    const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFrameMs;
+    m_syncTimer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }
 
 QString QtTextView::displayText(const QString &raw, QChar previousRaw)
@@ -87,6 +91,7 @@ QString QtTextView::displayText(const QString &raw, QChar previousRaw)
 void QtTextView::sync()
 {
     m_syncTimer.stop();
+    m_sinceSync.start();
     const QString &t = m_model.text();
     QScrollBar *bar = m_w->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum() - 2;

@@ -1,15 +1,18 @@
 #pragma once
 // The terminal view (and the result view) on a read-only QPlainTextEdit. The text model is
 // a plain string (TextModel), cheap to append to; the widget is brought up to date once
-// per burst of changes (a zero-time timer), appending only what was added when the change
-// was a plain append. Line ends show as line breaks (CR LF, lone CR and lone LF alike);
-// NUL and the other control characters show as nothing. Typing never edits the view: the
-// device's echo, shown by the receive path, is what the operator sees.
+// per burst of changes, appending only what was added when the change was a plain append:
+// at the next pass of the event loop after a quiet spell, and at most once per frame
+// (kFrameMs) while text keeps coming, so a fast device costs a few repaints a second. Line ends
+// show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other control characters show
+// as nothing. Typing never edits the view: the device's echo, shown by the receive path, is what
+// the operator sees.
 
 #include "platform/TextModel.h"
 #include "platform/TextView.h"
 #include "platform/qt/QtControls.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -37,6 +40,7 @@ public:
     // What the widget shows for a piece of the model; previousRaw is the model character
     // before it (a CR there swallows a leading LF).
     static QString displayText(const QString &raw, QChar previousRaw = QChar());
+    static constexpr int kFrameMs = 16;
 
 private:
     void scheduleSync();
@@ -45,6 +49,7 @@ private:
     int m_synced = 0;       // model characters the widget shows
     bool m_rebuild = false; // the widget must be rebuilt from the whole model
     QTimer m_syncTimer;
+    QElapsedTimer m_sinceSync; // time since the widget was last brought up to date
 };
 
 } // namespace bt
