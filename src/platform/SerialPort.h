@@ -65,8 +65,11 @@ public:
     // OnComm: called with the event kind whenever characters arrive.
     virtual void setCommHandler(std::function<void(int commEvent)> handler) = 0;
     // Called once when an open port fails (adapter unplugged, peer gone); the port is
-    // already closed by then.
+    // already closed by then. Until the program closes or opens the port itself, the port
+    // watches for the same device to come back and then reopens it with the same settings.
     virtual void setErrorHandler(std::function<void(const QString &reason)> handler) = 0;
+    // Called when the port reopened by itself after an error.
+    virtual void setReconnectHandler(std::function<void()> handler) { (void)handler; }
 };
 
 } // namespace bt

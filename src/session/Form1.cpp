@@ -53,6 +53,7 @@ void Form1::installHandlers()
             MSComm1_OnComm();
     });
     MSComm1.setErrorHandler([this](const QString &reason) { onPortError(reason); });
+    MSComm1.setReconnectHandler([this] { onPortReconnected(); });
 }
 
 // ---- Entry points: each a thin call through the gate ------------------------------------
@@ -174,6 +175,15 @@ void Form1::onPortError(const QString &reason)
     m_gate.run(Kind::Input, [this, reason] {
         Label1.setCaption(
             QStringLiteral("串口已断开：%1。请检查串口线后重新打开串口。").arg(reason));
+    });
+}
+
+void Form1::onPortReconnected()
+{
+    m_gate.run(Kind::Input, [this] {
+        Label1.setCaption(QStringLiteral("串口 COM%1 已重新连接（%2），可以继续工作。")
+                              .arg(MSComm1.commPort())
+                              .arg(MSComm1.settings()));
     });
 }
 

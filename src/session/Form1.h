@@ -226,6 +226,8 @@ public:
 
     // The port reported a read or resource error and closed itself.
     void onPortError(const QString &reason);
+    // The port found its device again and reopened it with the same settings.
+    void onPortReconnected();
 
     // ---- Procedures shared by the units --------------------------------------------------
     // Waits more than ns x 20 ms without processing events.

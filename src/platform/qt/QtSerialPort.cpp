@@ -2,7 +2,10 @@
 
 #include "platform/PortMapping.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
+
+#include <cerrno>
 
 namespace bt
 {
@@ -73,6 +76,8 @@ QtSerialPort::QtSerialPort() : m_decoder("GB18030"), m_encoder("GB18030")
     });
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
+    m_reconnect.setInterval(1000);
+    QObject::connect(&m_reconnect, &QTimer::timeout, &m_port, [this] { tryReconnect(); });
 }
 
 QtSerialPort::~QtSerialPort()
@@ -84,6 +89,7 @@ QtSerialPort::~QtSerialPort()
 
 bool QtSerialPort::open()
 {
+    m_reconnect.stop();
     m_error = PortError{m_commPort, QString(), QString()};
     const PortPath where = devicePathForComm(m_commPort);
     if (where.path.isEmpty()) {
@@ -96,8 +102,14 @@ bool QtSerialPort::open()
         return false;
     }
     m_error.devicePath = where.path;
+    return openDevice(where.path);
+}
+
+bool QtSerialPort::openDevice(const QString &path)
+{
+    m_reconnect.stop();
     m_opening = true;
-    m_port.setPortName(where.path);
+    m_port.setPortName(path);
     if (!applySettings(m_port, m_settings)) {
         m_opening = false;
         m_error.reason = QStringLiteral("串口参数“%1”无效").arg(m_settings);
@@ -118,8 +130,26 @@ bool QtSerialPort::open()
     return true;
 }
 
+void QtSerialPort::tryReconnect()
+{
+    if (m_port.isOpen()) {
+        m_reconnect.stop();
+        return;
+    }
+    const QString path = m_error.devicePath;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    if (openDevice(path)) {
+        if (m_onReconnect)
+            m_onReconnect();
+    } else {
+        m_reconnect.start(); // still not usable: look again in a second
+    }
+}
+
 void QtSerialPort::close()
 {
+    m_reconnect.stop();
     if (m_port.isOpen())
         m_port.close();
     m_pending.clear();
@@ -210,6 +240,12 @@ void QtSerialPort::onError(QSerialPort::SerialPortError e)
 {
     if (m_opening || !m_port.isOpen())
         return;
+    // A full system transmit buffer (EAGAIN) is reported as a resource error, yet nothing is
+    // wrong: the rest stays queued in the port and goes out as the device takes it.
+    if (e == QSerialPort::ResourceError && m_port.errorString() == qt_error_string(EAGAIN)) {
+        m_port.clearError();
+        return;
+    }
     switch (e) {
     case QSerialPort::ResourceError:
     case QSerialPort::ReadError:
@@ -225,6 +261,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError e)
     m_port.clearError();
     m_port.close();
     m_pending.clear();
+    m_reconnect.start();
     if (m_onError)
         m_onError(reason);
 }

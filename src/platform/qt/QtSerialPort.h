@@ -4,14 +4,17 @@
 // decoder per open port. Every write is handed to the system at once (flushed), so a
 // handler that blocks the event loop still sends; InBufferCount and Input first pull what
 // the system already holds. The receive handler is called from the event loop whenever
-// decoded characters wait, and again after a handler that read some if more are left. A
-// read or resource error closes the port at once and is reported once.
+// decoded characters wait, and again after a read that left some. A read or resource error
+// closes the port at once and is reported once; the port then checks every second whether
+// the device is back and reopens it with the same settings (unless the program closes or
+// opens the port itself first).
 
 #include "platform/SerialPort.h"
 
 #include <QSerialPort>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTimer>
 
 namespace bt
 {
@@ -53,6 +56,10 @@ public:
     {
         m_onError = std::move(handler);
     }
+    void setReconnectHandler(std::function<void()> handler) override
+    {
+        m_onReconnect = std::move(handler);
+    }
 
     QString devicePath() const { return m_error.devicePath; }
 
@@ -61,6 +68,8 @@ private:
     void postNotify();
     void notify();
     void onError(QSerialPort::SerialPortError error);
+    bool openDevice(const QString &path);
+    void tryReconnect();
 
     QSerialPort m_port;
     QStringDecoder m_decoder;
@@ -78,6 +87,8 @@ private:
     bool m_waiting = false;
     std::function<void(int)> m_onComm;
     std::function<void(const QString &)> m_onError;
+    std::function<void()> m_onReconnect;
+    QTimer m_reconnect; // runs while a lost device is awaited
 };
 
 // "9600,n,8,1" into the port; false when the string is not a valid setting.
