@@ -43,6 +43,10 @@ TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
     EXPECT_TRUE(h.window->text1()->isReadOnly()) << "the box locks again";
     EXPECT_EQ(h.window->port().devicePath(), pty.devicePath());
 
+    // What the key handlers sent while the box was worked (an Enter's line end) is not part
+    // of this check.
+    pty.readFor(100);
+
     // Device to program: GB18030 text, split inside a double-byte character.
     const QByteArray gb = encodeGb18030(QStringLiteral("交换机#"));
     pty.write(gb.left(1));
