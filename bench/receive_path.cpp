@@ -5,8 +5,11 @@
 // processing only. Each event is followed by one pass of the event loop, which brings the
 // view up to date and paints the window, as between two receive events in the program.
 //
-// Prints characters per second and CPU seconds per MB (counters chars/s and cpu_s_per_MB),
-// and the resident memory after 20 MB received in manual control (rss_MB).
+// Prints characters per second and CPU seconds per MB of the whole process (chars/s,
+// cpu_s_per_MB: the receive handler, the view updates and the repaints, at most one per
+// 16 ms frame), the same for the receive handler alone (handler_chars/s,
+// handler_cpu_s_per_MB), and the resident memory after 20 MB received in manual control
+// (rss_MB). The handler includes the capture log's page appends, each synced to the disk.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/receive_path
 
@@ -21,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace bt;
@@ -198,12 +202,24 @@ public:
     void showTerminalView() { m_form->RichTextBox1.setVisible(true); }
 
     // Pushes text through the receive event in chunks, one event-loop pass after each.
-    void push(const QString &text, qsizetype chunk)
+    // Returns the CPU seconds spent in the receive handler.
+    double push(const QString &text, qsizetype chunk)
     {
+        double handler = 0;
         for (qsizetype at = 0; at < text.size(); at += chunk) {
+            const double t0 = threadCpuSeconds();
             m_port.deliver(QStringView(text).mid(at, chunk));
+            handler += threadCpuSeconds() - t0;
             QCoreApplication::processEvents();
         }
+        return handler;
+    }
+
+    static double threadCpuSeconds()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
     }
 
     qint64 logSize() const { return QFile(m_files->path(QStringLiteral("/110.txt"))).size(); }
@@ -234,11 +250,13 @@ const QString &config()
     return text;
 }
 
-void report(benchmark::State &state, qint64 chars)
+void report(benchmark::State &state, qint64 chars, double handlerSeconds)
 {
     state.counters["chars/s"] = benchmark::Counter(double(chars), benchmark::Counter::kIsRate);
     state.counters["cpu_s_per_MB"] = benchmark::Counter(
         double(chars) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["handler_chars/s"] = double(chars) / handlerSeconds;
+    state.counters["handler_cpu_s_per_MB"] = handlerSeconds / (double(chars) / 1e6);
 }
 
 // Arguments: characters per receive event; 0 picture screen, 1 terminal view shown.
@@ -249,11 +267,12 @@ void BM_ReceivePath(benchmark::State &state)
         bench.showTerminalView();
     const QString &text = config();
     qint64 chars = 0;
+    double handler = 0;
     for (auto _ : state) {
-        bench.push(text, state.range(0));
+        handler += bench.push(text, state.range(0));
         chars += text.size();
     }
-    report(state, chars);
+    report(state, chars, handler);
     state.counters["log_MB"] = double(bench.logSize()) / 1e6;
 }
 BENCHMARK(BM_ReceivePath)
@@ -284,13 +303,14 @@ void BM_Resident20MB(benchmark::State &state)
         Bench bench;
         bench.showTerminalView();
         qint64 chars = 0;
+        double handler = 0;
         while (chars < 20 * 1000 * 1000) {
-            bench.push(text, 460);
+            handler += bench.push(text, 460);
             chars += text.size();
         }
         state.counters["rss_MB"] = double(residentKb()) / 1024.0;
         state.counters["log_MB"] = double(bench.logSize()) / 1e6;
-        report(state, chars);
+        report(state, chars, handler);
     }
 }
 BENCHMARK(BM_Resident20MB)->Iterations(1)->Unit(benchmark::kSecond);
