@@ -148,6 +148,16 @@ void macSwitch(Form1 &f, int &keyAscii)
         return;
     }
     keyAscii = 0;
+    if (!f.macnaProblem.isEmpty()) {
+        const QString text =
+            QStringLiteral("MAC行号文件 %1 %2。\r\n"
+                           "MAC导入升级没有开启：请在 macna.txt 中写入要写入的下一行的行号"
+                           "（新列表从 0 开始），然后重新启动程序。")
+                .arg(f.files.path(kCounterFile), f.macnaProblem);
+        f.Label1.setCaption(text);
+        f.msgBox(text, Buttons::Ok);
+        return;
+    }
     if (!macnaUsable(f.macna)) {
         const QString text =
             QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"

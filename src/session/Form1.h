@@ -173,6 +173,10 @@ public:
     double sdline = 0;          // next script line of the paced sender
     // The operator has been told that "/110.txt" cannot be written (told once).
     bool captureLogWarned = false;
+    // Why "/macna.txt" could not be used at start-up (it exists but is unreadable, empty or
+    // not a number); empty when it was read or is missing. MAC programming refuses to start
+    // while it is set, so that a damaged counter never hands out row 0 again.
+    QString macnaProblem;
 
     // ---- Module-wide values ------------------------------------------------------------
     std::vector<QString> keybuf = std::vector<QString>(kKeybufSize);

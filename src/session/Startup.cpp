@@ -3,6 +3,7 @@
 #include "modes/Layout.h"
 #include "session/Form1.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -14,17 +15,30 @@ namespace
 {
 
 // The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
-// empty or does not start with a number.
+// empty or does not start with a number. A file that exists but cannot be used is noted in
+// macnaProblem, so that MAC programming is not started from row 0 by mistake.
 double readMacna(Form1 &f)
 {
-    const ReadResult r = f.files.readText(f.files.path(QStringLiteral("/macna.txt")));
-    if (!r.ok)
+    const QString path = f.files.path(QStringLiteral("/macna.txt"));
+    f.macnaProblem.clear();
+    if (!QFileInfo::exists(path))
         return 0;
+    const ReadResult r = f.files.readText(path);
+    if (!r.ok) {
+        f.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
+        return 0;
+    }
     const QString first =
         r.text.trimmed().section(QRegularExpression(QStringLiteral("[\\s,]")), 0, 0);
     bool ok = false;
     const double v = first.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    if (!ok || !std::isfinite(v)) {
+        f.macnaProblem = r.text.trimmed().isEmpty()
+                             ? QStringLiteral("文件是空的")
+                             : QStringLiteral("内容“%1”不是行号").arg(r.text.trimmed().left(40));
+        return 0;
+    }
+    return v;
 }
 
 } // namespace

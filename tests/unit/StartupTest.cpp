@@ -44,6 +44,9 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     Form1 &f = *rig.form;
 
     EXPECT_DOUBLE_EQ(f.macna, c.expectedMacna) << rig.dump();
+    // A counter file that exists but is not a number is noted, so MAC programming refuses it.
+    const bool damaged = c.macna && f.macna == 0 && QByteArray(c.macna).trimmed() != "0";
+    EXPECT_EQ(!f.macnaProblem.isEmpty(), damaged) << f.macnaProblem.toStdString();
     EXPECT_EQ(rig.readFile("/macna.txt"), macnaBefore) << "start-up never changes the counter";
     if (c.readOnlyFolder && ::geteuid() != 0) {
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("old capture\r\nsecond line\r\n"));
