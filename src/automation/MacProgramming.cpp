@@ -40,8 +40,18 @@ QString colonForm(const QString &address)
     return pairs.join(u':');
 }
 
+// Only one program at a time may hand out the rows of a folder's MAC list: the lock is held
+// from switching MAC programming on until it goes off.
+const QString kLockFile = QStringLiteral("/macna.lock");
+
+void releaseMacLock(Form1 &f)
+{
+    f.files.unlock(f.files.path(kLockFile));
+}
+
 void leaveMacMode(Form1 &f)
 {
+    releaseMacLock(f);
     f.ctrlc = false;
     f.macbios = false;
     f.rongchuoos = false;
@@ -136,11 +146,22 @@ bool sendAddress(Form1 &f, const QString &address)
     return false;
 }
 
+// Reads "/macna.txt" again; a file that has gone missing keeps the value in memory.
+void rereadCounter(Form1 &f)
+{
+    const ReadResult r = f.files.readText(f.files.path(kCounterFile));
+    if (!r.ok)
+        return;
+    if (const std::optional<double> v = parseMacRow(r.text))
+        f.macna = *v;
+}
+
 } // namespace
 
 void macSwitch(Form1 &f, int &keyAscii)
 {
     if (f.ctrlc) {
+        releaseMacLock(f);
         f.ctrlc = false;
         f.Label1.setCaption(QString());
         f.Label1.setFontSize(18);
@@ -158,7 +179,22 @@ void macSwitch(Form1 &f, int &keyAscii)
         f.msgBox(text, Buttons::Ok);
         return;
     }
+    QString holder;
+    if (!f.files.tryLock(f.files.path(kLockFile), &holder)) {
+        const QString text =
+            QStringLiteral("MAC导入升级没有开启：%1 文件夹中的MAC地址列表%2。\r\n"
+                           "同一时间只能有一个程序写入MAC地址，以免同一个地址写入两台交换机。"
+                           "请先在另一个程序中退出MAC导入升级（按Esc）或关闭它，然后再试。")
+                .arg(f.files.folder(), holder);
+        f.Label1.setCaption(text);
+        f.msgBox(text, Buttons::Ok);
+        return;
+    }
+    // Another program may have programmed switches from this folder since this one started:
+    // the counter file, not the value read at start-up, says which row is next.
+    rereadCounter(f);
     if (!macnaUsable(f.macna)) {
+        releaseMacLock(f);
         const QString text =
             QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
                            "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
@@ -172,6 +208,7 @@ void macSwitch(Form1 &f, int &keyAscii)
     }
     f.ctrlc = true;
     if (f.query1(QStringLiteral("00")) == kListRefused) {
+        releaseMacLock(f);
         f.ctrlc = false;
         f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
         return;

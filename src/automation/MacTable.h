@@ -3,8 +3,11 @@
 // case. Rows are allocated when first written; a cell never written, or outside the table,
 // reads as "". The table is never cleared: a split overwrites only the cells it finds.
 
+#include <QRegularExpression>
 #include <QString>
 
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace bt
@@ -43,5 +46,17 @@ public:
 private:
     std::vector<std::vector<QString>> m_rows;
 };
+
+// The MAC row counter as "/macna.txt" holds it: its first value (blanks around it allowed),
+// or nothing when the text does not start with a finite number.
+inline std::optional<double> parseMacRow(const QString &text)
+{
+    static const QRegularExpression separator(QStringLiteral("[\\s,]"));
+    bool ok = false;
+    const double v = text.trimmed().section(separator, 0, 0).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 
 } // namespace bt

@@ -105,6 +105,36 @@ bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QStr
     return true;
 }
 
+DiskFiles::~DiskFiles() = default;
+
+bool DiskFiles::tryLock(const QString &path, QString *why)
+{
+    if (m_locks.count(path))
+        return true;
+    auto lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0); // only a lock whose process is gone is stale
+    if (lock->tryLock(0)) {
+        m_locks.emplace(path, std::move(lock));
+        return true;
+    }
+    if (why) {
+        qint64 pid = 0;
+        QString host, app;
+        if (lock->error() == QLockFile::LockFailedError && lock->getLockInfo(&pid, &host, &app))
+            *why = QStringLiteral("另一个程序（进程号 %1）正在使用").arg(pid);
+        else if (lock->error() == QLockFile::PermissionError)
+            *why = QStringLiteral("没有权限创建锁文件 %1").arg(path);
+        else
+            *why = QStringLiteral("无法创建锁文件 %1").arg(path);
+    }
+    return false;
+}
+
+void DiskFiles::unlock(const QString &path)
+{
+    m_locks.erase(path);
+}
+
 QString programFolder()
 {
     const QByteArray dir = qgetenv("BENCHTERM_DIR");

@@ -8,7 +8,11 @@
 // DiskFiles is the real implementation (Qt Core only, so tests use it on a temporary
 // folder); a test may subclass it to inject failures.
 
+#include <QLockFile>
 #include <QString>
+
+#include <map>
+#include <memory>
 
 namespace bt
 {
@@ -36,6 +40,12 @@ public:
     // Replace the whole file atomically (temporary file, sync, rename).
     virtual bool replaceAtomically(const QString &path, const QString &text,
                                    QString *error = nullptr) = 0;
+
+    // A lock shared by every process on this machine: true when this process now holds the
+    // lock file at path (or already held it); otherwise false and, in why, who holds it.
+    // A lock left by a process that died is taken over.
+    virtual bool tryLock(const QString &path, QString *why = nullptr) = 0;
+    virtual void unlock(const QString &path) = 0;
 };
 
 class DiskFiles : public Files
@@ -48,9 +58,13 @@ public:
     bool append(const QString &path, const QString &text, QString *error = nullptr) override;
     bool replaceAtomically(const QString &path, const QString &text,
                            QString *error = nullptr) override;
+    bool tryLock(const QString &path, QString *why = nullptr) override;
+    void unlock(const QString &path) override;
+    ~DiskFiles() override;
 
 private:
     QString m_folder;
+    std::map<QString, std::unique_ptr<QLockFile>> m_locks;
 };
 
 // The program's folder: BENCHTERM_DIR when set, otherwise the executable's folder.

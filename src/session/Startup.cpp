@@ -1,10 +1,11 @@
 #include "session/Startup.h"
 
+#include "automation/MacTable.h"
+
 #include "modes/Layout.h"
 #include "session/Form1.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -28,17 +29,14 @@ double readMacna(Form1 &f)
         f.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
         return 0;
     }
-    const QString first =
-        r.text.trimmed().section(QRegularExpression(QStringLiteral("[\\s,]")), 0, 0);
-    bool ok = false;
-    const double v = first.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
+    const std::optional<double> v = parseMacRow(r.text);
+    if (!v) {
         f.macnaProblem = r.text.trimmed().isEmpty()
                              ? QStringLiteral("文件是空的")
                              : QStringLiteral("内容“%1”不是行号").arg(r.text.trimmed().left(40));
         return 0;
     }
-    return v;
+    return *v;
 }
 
 } // namespace

@@ -167,6 +167,40 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"tooManyRows", "0", macList(3001), "3000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
+{
+    Rig first;
+    first.writeFile("/macna.txt", "0");
+    first.writeFile("\\MACautro.txt", macList(5));
+    Rig second;
+    second.useFiles(std::make_unique<DiskFiles>(first.dir.path()));
+    startRun(first);
+    ASSERT_TRUE(first.form->ctrlc) << first.dump();
+    programSwitch(first);
+    programSwitch(first);
+    ASSERT_EQ(first.readFile("/macna.txt").trimmed(), QByteArray("2")) << first.dump();
+
+    // The second program on the same folder is refused while the first is programming.
+    startRun(second);
+    EXPECT_FALSE(second.form->ctrlc) << second.dump();
+    ASSERT_FALSE(second.dialogs.shown().empty());
+    EXPECT_TRUE(second.dialogs.shown().back().text.contains(QStringLiteral("另一个程序")))
+        << second.dump();
+    EXPECT_TRUE(second.port.writes().empty());
+
+    // Once the first leaves MAC programming, the second starts at the row the counter file
+    // names, not at the row it read when it started.
+    int key = key::Escape;
+    macSwitch(*first.form, key);
+    ASSERT_FALSE(first.form->ctrlc);
+    key = key::Escape;
+    macSwitch(*second.form, key);
+    ASSERT_TRUE(second.form->ctrlc) << second.dump();
+    EXPECT_DOUBLE_EQ(second.form->macna, 2);
+    const QString given = programSwitch(second);
+    EXPECT_EQ(given, second.form->mactab.at(2, 2)) << second.dump();
+}
+
 // ---- The step, stage by stage -------------------------------------------------------------
 
 struct StageCase {
