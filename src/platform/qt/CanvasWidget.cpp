@@ -23,7 +23,7 @@ namespace
 // gets no repaints).
 constexpr size_t kMaxQueued = 8192;
 // Drawing goes on screen at most once per frame.
-constexpr qint64 kFrameMs = 16;
+constexpr qint64 kFrameMs = 33;
 
 bool drawsNothing(char16_t c)
 {

@@ -40,7 +40,7 @@ public:
     // What the widget shows for a piece of the model; previousRaw is the model character
     // before it (a CR there swallows a leading LF).
     static QString displayText(const QString &raw, QChar previousRaw = QChar());
-    static constexpr int kFrameMs = 16;
+    static constexpr int kFrameMs = 33;
 
 private:
     void scheduleSync();
