@@ -70,7 +70,9 @@ bool DiskFiles::rewrite(const QString &path, const QString &text, QString *error
     return true;
 }
 
-bool DiskFiles::append(const QString &path, const QString &text, QString *error)
+namespace
+{
+bool appendBytes(const QString &path, const QString &text, bool sync, QString *error)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -78,12 +80,23 @@ bool DiskFiles::append(const QString &path, const QString &text, QString *error)
     const QByteArray bytes = encodeGb18030(text);
     if (f.write(bytes) != bytes.size() || !f.flush())
         return fail(error, f);
-    if (::fsync(f.handle()) != 0) {
+    if (sync && ::fsync(f.handle()) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
     return true;
+}
+} // namespace
+
+bool DiskFiles::append(const QString &path, const QString &text, QString *error)
+{
+    return appendBytes(path, text, true, error);
+}
+
+bool DiskFiles::appendLog(const QString &path, const QString &text, QString *error)
+{
+    return appendBytes(path, text, false, error);
 }
 
 bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QString *error)

@@ -35,8 +35,12 @@ public:
     virtual ReadResult readText(const QString &path) const = 0;
     // Create or truncate, then write.
     virtual bool rewrite(const QString &path, const QString &text, QString *error = nullptr) = 0;
-    // Append (creating the file when missing) and sync to the disk before returning.
+    // Append (creating the file when missing) and sync to the disk before returning: for
+    // records that must survive a crash or a power cut.
     virtual bool append(const QString &path, const QString &text, QString *error = nullptr) = 0;
+    // Append without waiting for the disk: for the capture log, written page by page while
+    // a switch prints at full speed.
+    virtual bool appendLog(const QString &path, const QString &text, QString *error = nullptr) = 0;
     // Replace the whole file atomically (temporary file, sync, rename).
     virtual bool replaceAtomically(const QString &path, const QString &text,
                                    QString *error = nullptr) = 0;
@@ -56,6 +60,7 @@ public:
     ReadResult readText(const QString &path) const override;
     bool rewrite(const QString &path, const QString &text, QString *error = nullptr) override;
     bool append(const QString &path, const QString &text, QString *error = nullptr) override;
+    bool appendLog(const QString &path, const QString &text, QString *error = nullptr) override;
     bool replaceAtomically(const QString &path, const QString &text,
                            QString *error = nullptr) override;
     bool tryLock(const QString &path, QString *why = nullptr) override;

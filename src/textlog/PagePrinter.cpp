@@ -31,7 +31,7 @@ void logPage(Form1 &f)
 {
     const QString page = f.Label2.caption();
     QString why;
-    if (f.files.append(f.files.path(kLogFile), page + QStringLiteral("\r\n"), &why)) {
+    if (f.files.appendLog(f.files.path(kLogFile), page + QStringLiteral("\r\n"), &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;

@@ -339,19 +339,4 @@ TEST(ReceiveEvent, ReadLongerThanTheTableStillFits)
     EXPECT_GE(rig.form->rxchar.size(), size_t(kInputLen + 6));
 }
 
-TEST(ChunkDisplay, InsertsAtThePositionDrawsAndKeepsThePosition)
-{
-    Rig rig;
-    rig.load();
-    Form1 &f = *rig.form;
-    rig.view1.setText(QStringLiteral("abcdef"));
-    rig.label2.setCaption(QStringLiteral("P"));
-    f.goodgirl = 2.7;
-    f.chunkDisplay(QStringLiteral("XY"));
-    EXPECT_EQ(rig.view1.text(), QStringLiteral("abXYcdef"));
-    EXPECT_EQ(rig.label2.caption(), QStringLiteral("PXY"));
-    EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("XY"));
-    EXPECT_DOUBLE_EQ(f.goodgirl, 2.7);
-}
-
 } // namespace

@@ -1,0 +1,58 @@
+// The chunk display of the machine-control jobs keeps received chunks in the order they
+// came, so that a device prompt split over two reads is still found.
+
+#include "fakes/Rig.h"
+
+#include <gtest/gtest.h>
+
+using namespace bt;
+using namespace bt::fake;
+
+namespace
+{
+
+TEST(ChunkDisplay, AppendsDrawsAndKeepsThePosition)
+{
+    Rig rig;
+    rig.load();
+    Form1 &f = *rig.form;
+    rig.view1.setText(QStringLiteral("abcdef"));
+    rig.label2.setCaption(QStringLiteral("P"));
+    f.goodgirl = 2.7;
+    f.chunkDisplay(QStringLiteral("XY"));
+    EXPECT_EQ(rig.view1.text(), QStringLiteral("abcdefXY"));
+    EXPECT_EQ(rig.label2.caption(), QStringLiteral("PXY"));
+    EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("XY"));
+    EXPECT_DOUBLE_EQ(f.goodgirl, 2.7);
+}
+
+TEST(ChunkDisplay, ChunksStayInOrderAndGoodgirlStays)
+{
+    Rig rig;
+    rig.load();
+    Form1 &f = *rig.form;
+    f.goodgirl = 0;
+    for (const char *chunk : {"first ", "second ", "third"})
+        f.chunkDisplay(QString::fromLatin1(chunk));
+    EXPECT_EQ(rig.view1.text(), QStringLiteral("first second third"));
+    EXPECT_EQ(rig.label2.caption(), QStringLiteral("first second third"));
+    EXPECT_DOUBLE_EQ(f.goodgirl, 0);
+}
+
+TEST(ChunkDisplay, PromptSplitOverTwoReadsStillStartsTheBiosScript)
+{
+    Rig rig;
+    rig.load();
+    rig.openPort();
+    rig.writeFile("/BIOS.txt", "load bios\r\nupgrade bios\r\n");
+    Form1 &f = *rig.form;
+    f.ctrlb = true;
+    f.rongchuobs = true; // Ctrl+B already sent: waiting for the boot loader
+    rig.port.receive(QStringLiteral("Boot loader menu.\r\n[Bo"));
+    EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+    rig.port.receive(QStringLiteral("ot]: "));
+    EXPECT_TRUE(f.holdbios) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("load bios\nupgrade bios")) << rig.dump();
+}
+
+} // namespace
