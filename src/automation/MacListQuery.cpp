@@ -43,6 +43,22 @@ void forEachOccurrence(const QString &t, const QString &k, qsizetype l,
         found(n - k.size());
 }
 
+// The list in lower case. Lists are nearly always plain ASCII, which is lowered directly;
+// anything else takes the full Unicode rules.
+QString lowered(const QString &text)
+{
+    QString out = text;
+    QChar *c = out.data();
+    for (qsizetype i = 0, n = out.size(); i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u >= 0x80)
+            return text.toLower();
+        if (u >= u'A' && u <= u'Z')
+            c[i] = QChar(char16_t(u + 32));
+    }
+    return out;
+}
+
 // One stored occurrence: the characters [start, start + len) of the lower-case list text.
 struct Span {
     qsizetype start = 0;
@@ -174,7 +190,7 @@ double query1(Form1 &f, const QString &qqrs)
     while (lead < qqrs.size() && qqrs.at(lead) == u' ')
         ++lead;
     const QString key = qqrs.mid(lead).toLower();
-    const QString t = f.RichTextBox2.text().toLower();
+    const QString t = lowered(f.RichTextBox2.text());
 
     const Occurrences o = collect(t, key, qqrs.size());
     if (o.any > 0) {

@@ -31,25 +31,30 @@ QString splitRecord(Form1 &f, long long r, const QString &s)
     if (std::all_of(s.cbegin(), s.cend(), isSeparator))
         return QString();
     const qsizetype n = s.size();
-    // nextSep[i]: the first separator at or after i (n when none), so each field end is
-    // found without rescanning.
-    std::vector<qsizetype> nextSep(size_t(n) + 1, n);
-    for (qsizetype i = n - 1; i >= 0; --i)
-        nextSep[size_t(i)] = isSeparator(s.at(i)) ? i : nextSep[size_t(i) + 1];
-    // runEnd[i]: where the run of separators starting at i ends.
-    std::vector<qsizetype> runEnd(size_t(n) + 1, n);
-    for (qsizetype i = n - 1; i >= 0; --i)
-        runEnd[size_t(i)] = isSeparator(s.at(i)) ? runEnd[size_t(i) + 1] : i;
-
+    auto nextSeparator = [&](qsizetype from) {
+        while (from < n && !isSeparator(s.at(from)))
+            ++from;
+        return from;
+    };
+    // Whether the kSeparatorRun characters after i are all separators.
+    auto runFollows = [&](qsizetype i) {
+        if (i + kSeparatorRun >= n)
+            return false;
+        for (qsizetype k = 1; k <= kSeparatorRun; ++k) {
+            if (!isSeparator(s.at(i + k)))
+                return false;
+        }
+        return true;
+    };
+    const QString row = QString::number(r);
     QString line;
     int field = 0;
-    qsizetype i = nextSep[0];
+    qsizetype i = nextSeparator(0);
     while (i < n) {
-        // The 21 characters after i are all separators.
-        const qsizetype w = runEnd[size_t(i) + 1] - (i + 1) >= kSeparatorRun ? i + 1 : i;
-        const qsizetype p = nextSep[size_t(w) + 1];
+        const qsizetype w = runFollows(i) ? i + 1 : i;
+        const qsizetype p = nextSeparator(w + 1);
         if (p >= n) {
-            i = nextSep[size_t(i) + 1];
+            i = nextSeparator(i + 1);
             continue;
         }
         ++field;
@@ -57,9 +62,13 @@ QString splitRecord(Form1 &f, long long r, const QString &s)
             const QString text = s.mid(w + 1, p - w - 1);
             f.mactab.set(r, field, text);
             if (!text.isEmpty()) {
-                line += QStringLiteral("sug(") + QString::number(r) + u',' +
-                        QString::number(field) + QStringLiteral(")***") + text +
-                        QStringLiteral("           ");
+                line += QLatin1StringView("sug(");
+                line += row;
+                line += u',';
+                line += QString::number(field);
+                line += QLatin1StringView(")***");
+                line += text;
+                line += QLatin1StringView("           ");
             }
         }
         i = p;

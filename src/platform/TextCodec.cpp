@@ -21,6 +21,16 @@ QString decodeFileBytes(const QByteArray &bytes)
 
 QByteArray encodeGb18030(const QString &text)
 {
+    // ASCII is the same in GB18030: most scripts, lists and logs need no converter.
+    bool ascii = true;
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.toLatin1();
     QStringEncoder gb("GB18030");
     return gb.encode(text);
 }
