@@ -236,6 +236,23 @@ int main(int argc, char **argv)
                     each, 100.0 * each / 50.0);
     }
 
+    // The machine's own timing noise: a bare loop of 20 ms sleeps, nothing else. On a shared
+    // virtual machine its p99 shows how much of the intervals' tail is the scheduler's.
+    {
+        std::vector<double> gaps;
+        Steady::time_point t = Steady::now();
+        for (int i = 0; i < 200; ++i) {
+            std::this_thread::sleep_until(t + std::chrono::milliseconds(20));
+            const Steady::time_point now = Steady::now();
+            gaps.push_back(std::chrono::duration<double, std::milli>(now - t).count());
+            t = now;
+        }
+        std::sort(gaps.begin(), gaps.end());
+        std::printf("baseline, bare 20 ms sleeps on this machine: p50=%.3f ms  p99=%.3f ms  "
+                    "max=%.3f ms\n",
+                    gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100], gaps.back());
+    }
+
     unsetenv("BENCHTERM_COM4");
     return ok ? 0 : 1;
 }
