@@ -27,6 +27,14 @@ bool HandlerGate::run(Kind kind, const std::function<void()> &f)
         m_held.emplace_back(kind, f);
         return false;
     }
+    invoke(kind, f);
+    if (m_depth == 0)
+        drain();
+    return true;
+}
+
+void HandlerGate::invoke(Kind kind, const std::function<void()> &f)
+{
     ++m_depth;
     if (kind == Kind::Receive)
         ++m_receiveDepth;
@@ -34,9 +42,6 @@ bool HandlerGate::run(Kind kind, const std::function<void()> &f)
     if (kind == Kind::Receive)
         --m_receiveDepth;
     --m_depth;
-    if (m_depth == 0)
-        drain();
-    return true;
 }
 
 void HandlerGate::drain()
@@ -49,13 +54,7 @@ void HandlerGate::drain()
         m_held.pop_front();
         if (kind == Kind::Receive)
             m_receiveHeld = false;
-        ++m_depth;
-        if (kind == Kind::Receive)
-            ++m_receiveDepth;
-        f();
-        if (kind == Kind::Receive)
-            --m_receiveDepth;
-        --m_depth;
+        invoke(kind, f);
     }
     m_draining = false;
 }

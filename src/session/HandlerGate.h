@@ -37,6 +37,7 @@ public:
 
 private:
     bool mustHold(Kind kind) const;
+    void invoke(Kind kind, const std::function<void()> &f);
     void drain();
 
     int m_depth = 0;
