@@ -35,7 +35,8 @@ struct Script {
     QString name; // as the operator knows it, e.g. "BIOS.txt"
     ReadResult read;
 
-    bool usable() const { return read.ok && !read.text.isEmpty(); }
+    // A line is sent only up to its carriage return: a text without one sends nothing.
+    bool usable() const { return read.ok && !read.undecodable && read.text.contains(u'\r'); }
 };
 
 Script readScript(Form1 &f, const QString &name)
@@ -47,8 +48,15 @@ Script readScript(Form1 &f, const QString &name)
 // view, so the rule runs again with the next text from the switch once the file is there.
 QString unusableReport(const Script &s)
 {
-    const QString what = s.read.ok ? QStringLiteral("脚本文件 %1 是空的").arg(s.name)
-                                   : QStringLiteral("找不到或无法读取脚本文件 %1").arg(s.name);
+    QString what;
+    if (!s.read.ok)
+        what = QStringLiteral("找不到或无法读取脚本文件 %1（%2）").arg(s.name, s.read.error);
+    else if (s.read.text.isEmpty())
+        what = QStringLiteral("脚本文件 %1 是空的").arg(s.name);
+    else if (s.read.undecodable)
+        what = QStringLiteral("脚本文件 %1 含有不是文本（GB18030 或 UTF-8）的字节").arg(s.name);
+    else
+        what = QStringLiteral("脚本文件 %1 中没有以回车（CR LF）结尾的行").arg(s.name);
     return what + kReportTail;
 }
 

@@ -28,19 +28,30 @@ const QString kScriptMessage = QStringLiteral("脚本文件 ");
 bool loadScript(Form1 &f, const QString &path)
 {
     const ReadResult r = f.files.readText(path);
-    f.bstring = r.ok ? r.text : QString();
-    if (!r.ok) {
-        f.Label1.setCaption(
-            kScriptMessage +
-            QStringLiteral("%1 无法读取（%2），没有载入脚本，不会发送。").arg(path, r.error));
+    QString refusal;
+    if (!r.ok)
+        refusal = QStringLiteral("%1 无法读取（%2），没有载入脚本，不会发送。").arg(path, r.error);
+    else if (r.text.isEmpty())
+        refusal = QStringLiteral("%1 是空的，没有可发送的命令。").arg(path);
+    else if (r.undecodable)
+        // Unreadable bytes would reach the switch as other characters.
+        refusal = QStringLiteral("%1 含有不是文本（GB18030 或 UTF-8）的字节，没有载入脚本，"
+                                 "不会发送。")
+                      .arg(path);
+    else if (!r.text.contains(u'\r'))
+        // A line is sent only up to its carriage return: such a file sends nothing.
+        refusal = QStringLiteral("%1 中没有以回车（CR LF）结尾的行，没有可发送的命令。").arg(path);
+    f.bstring = refusal.isEmpty() ? r.text : QString();
+    if (!refusal.isEmpty()) {
+        f.Label1.setCaption(kScriptMessage + refusal);
         return false;
     }
-    if (r.text.isEmpty()) {
+    const QString unended = r.text.mid(r.text.lastIndexOf(u'\r') + 1).trimmed();
+    if (!unended.isEmpty())
         f.Label1.setCaption(kScriptMessage +
-                            QStringLiteral("%1 是空的，没有可发送的命令。").arg(path));
-        return false;
-    }
-    if (f.Label1.caption().startsWith(kScriptMessage))
+                            QStringLiteral("%1 的最后一行“%2”没有以回车结尾，不会发送。")
+                                .arg(path, unended.left(40)));
+    else if (f.Label1.caption().startsWith(kScriptMessage))
         f.Label1.setCaption(QString());
     return true;
 }

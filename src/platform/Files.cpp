@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace bt
 {
 
@@ -26,26 +28,83 @@ QString Files::path(const QString &literal) const
 
 DiskFiles::DiskFiles(QString folder) : m_folder(std::move(folder)) {}
 
-ReadResult DiskFiles::readText(const QString &path) const
+namespace
+{
+
+// Sizes as the operator's file manager shows them (1 MB = 1024 × 1024 bytes).
+QString megabytes(qint64 bytes)
+{
+    const double mb = double(bytes) / (1024.0 * 1024.0);
+    return mb == double(qint64(mb)) ? QString::number(qint64(mb)) : QString::number(mb, 'f', 1);
+}
+
+// The first line start at or after index 1 of bytes, where bytes[0] is the byte before the
+// tail: just after a LF, or after a CR not followed by a LF. Neither a GB18030 nor a UTF-8
+// character ever contains these bytes, so the cut never splits a character.
+qsizetype firstLineStart(const QByteArray &bytes)
+{
+    for (qsizetype i = 1; i <= bytes.size(); ++i) {
+        const char before = bytes.at(i - 1);
+        if (before == '\n')
+            return i;
+        if (before == '\r' && (i == bytes.size() || bytes.at(i) != '\n'))
+            return i;
+    }
+    return bytes.size();
+}
+
+} // namespace
+
+ReadResult DiskFiles::readText(const QString &path, qint64 maxBytes, ReadPart part) const
 {
     ReadResult r;
-    QFileInfo info(path);
+    const QFileInfo info(path);
     if (info.isDir()) {
         r.error = QStringLiteral("是一个文件夹");
         return r;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        r.error = f.errorString();
+    if (!info.exists()) {
+        r.error = QStringLiteral("文件不存在");
         return r;
     }
-    const QByteArray bytes = f.readAll();
+    // Opening a pipe or a device could wait for ever or never end.
+    if (!info.isFile()) {
+        r.error = QStringLiteral("不是普通文件");
+        return r;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.error = info.isReadable() ? f.errorString() : QStringLiteral("没有读取权限");
+        return r;
+    }
+    maxBytes = std::max<qint64>(0, maxBytes);
+    const qint64 size = f.size();
+    QByteArray bytes;
+    if (size > maxBytes && part == ReadPart::Whole) {
+        r.error = QStringLiteral("文件太大（%1 MB，最多 %2 MB）")
+                      .arg(megabytes(size), megabytes(maxBytes));
+        return r;
+    }
+    if (size > maxBytes) {
+        // One byte before the tail tells whether the tail begins with a line.
+        if (!f.seek(size - maxBytes - 1)) {
+            r.error = f.errorString();
+            return r;
+        }
+        bytes = f.read(maxBytes + 1);
+        bytes.remove(0, firstLineStart(bytes));
+    } else {
+        // What the file held when its size was taken: never more than the limit.
+        bytes = f.read(size);
+    }
     if (f.error() != QFileDevice::NoError) {
         r.error = f.errorString();
         return r;
     }
     r.ok = true;
-    r.text = decodeFileBytes(bytes);
+    bool clean = true;
+    r.text = decodeFileBytes(bytes, &clean);
+    r.undecodable = !clean;
     return r;
 }
 

@@ -3,6 +3,9 @@
 // within one call; nothing stays open.
 //
 // Reading: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise GB18030.
+// The files the program reads are small; one bigger than the limit is refused (or, for the
+// capture log, only its end is read) so that a wrong file cannot stall the program or fill
+// its memory.
 // Writing: GB18030; the callers put the CR LF line ends into the text themselves.
 //
 // DiskFiles is the real implementation (Qt Core only, so tests use it on a temporary
@@ -17,10 +20,20 @@
 namespace bt
 {
 
+// The default limit of a text file read.
+inline constexpr qint64 kMaxTextFileBytes = 16 * 1024 * 1024;
+
+enum class ReadPart {
+    Whole, // the whole file; a bigger file is not read (ok false, error says so)
+    Tail,  // the last maxBytes of a bigger file, from the first line start in them
+};
+
 struct ReadResult {
     bool ok = false;
     QString text;
     QString error; // the system's reason when !ok
+    // Some bytes were neither UTF-8 nor GB18030 text; each reads as U+FFFD.
+    bool undecodable = false;
 };
 
 class Files
@@ -32,7 +45,8 @@ public:
     // inside the folder ("\MACautro.txt", "/BIOS.txt").
     QString path(const QString &literal) const;
 
-    virtual ReadResult readText(const QString &path) const = 0;
+    virtual ReadResult readText(const QString &path, qint64 maxBytes = kMaxTextFileBytes,
+                                ReadPart part = ReadPart::Whole) const = 0;
     // Create or truncate, then write.
     virtual bool rewrite(const QString &path, const QString &text, QString *error = nullptr) = 0;
     // Append (creating the file when missing) and sync to the disk before returning: for
@@ -57,7 +71,8 @@ class DiskFiles : public Files
 public:
     explicit DiskFiles(QString folder);
     QString folder() const override { return m_folder; }
-    ReadResult readText(const QString &path) const override;
+    ReadResult readText(const QString &path, qint64 maxBytes = kMaxTextFileBytes,
+                        ReadPart part = ReadPart::Whole) const override;
     bool rewrite(const QString &path, const QString &text, QString *error = nullptr) override;
     bool append(const QString &path, const QString &text, QString *error = nullptr) override;
     bool appendLog(const QString &path, const QString &text, QString *error = nullptr) override;

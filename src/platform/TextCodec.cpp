@@ -6,8 +6,10 @@
 namespace bt
 {
 
-QString decodeFileBytes(const QByteArray &bytes)
+QString decodeFileBytes(const QByteArray &bytes, bool *clean)
 {
+    if (clean)
+        *clean = true;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) {
@@ -15,8 +17,12 @@ QString decodeFileBytes(const QByteArray &bytes)
             text.remove(0, 1);
         return text;
     }
-    QStringDecoder gb("GB18030");
-    return gb.decode(bytes);
+    // Stateless: a character cut short at the end of the file reads as U+FFFD, not nothing.
+    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+    QString gbText = gb.decode(bytes);
+    if (clean)
+        *clean = !gb.hasError();
+    return gbText;
 }
 
 QByteArray encodeGb18030(const QString &text)

@@ -8,8 +8,10 @@
 namespace bt
 {
 
-// File bytes to text: UTF-8 when valid (BOM dropped), otherwise GB18030.
-QString decodeFileBytes(const QByteArray &bytes);
+// File bytes to text: UTF-8 when valid (BOM dropped), otherwise GB18030. clean, when
+// given, tells whether every byte was valid in the encoding used (a byte that was not is
+// read as U+FFFD).
+QString decodeFileBytes(const QByteArray &bytes, bool *clean = nullptr);
 // Text to the bytes written to files and to the port.
 QByteArray encodeGb18030(const QString &text);
 

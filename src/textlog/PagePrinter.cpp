@@ -110,8 +110,10 @@ void printboy(Form1 &f, const QString &girl)
 
 void label1MouseDown(Form1 &f, int button, int shift)
 {
-    const ReadResult log = f.files.readText(f.files.path(kLogFile));
-    // A missing or unreadable log reads as empty: the viewer still shows the page text.
+    // A long day's log is paged from its newest part; a missing or unreadable log reads as
+    // empty: the viewer still shows the page text.
+    const ReadResult log =
+        f.files.readText(f.files.path(kLogFile), kMaxTextFileBytes, ReadPart::Tail);
     QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
     const size_t blanked = std::min(kViewerBlanked, f.tsline.size());
     std::fill(f.tsline.begin(), f.tsline.begin() + std::ptrdiff_t(blanked), QString());
