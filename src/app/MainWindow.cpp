@@ -26,7 +26,7 @@ QFont designFont(const QString &family, double points, bool bold = true)
 QString buttonStyle(Rgb c)
 {
     return QStringLiteral("QPushButton { background-color: rgb(%1,%2,%3); border: 2px outset "
-                          "rgb(%1,%2,%3); }"
+                          "rgb(%1,%2,%3); padding: 0px; }"
                           "QPushButton:checked { border: 2px inset rgb(%1,%2,%3); "
                           "background-color: rgb(%4,%5,%6); }")
         .arg(c.r)
