@@ -529,19 +529,26 @@ TEST(MacCrashSafety, CrashAtEveryFileStepNeverHandsAnAddressOutTwice)
     }
 }
 
-// A real process running MAC programming with the real files is killed at random moments;
-// the counter always parses and the report never runs ahead of it or repeats a row.
+// A real process running MAC programming with the real files is killed at random moments
+// and started again on the same folder each time, as an operator would after a power cut.
+// Through all rounds the counter always parses, every report line is whole, no row (and so
+// no MAC address) is reported twice, and the counter never falls behind the report. The lock
+// of the killed process is stale and taken over by the next one.
 TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
 {
+    constexpr int kRounds = 50;
+    constexpr int kRows = 3000;
     QRandomGenerator random(20261213);
+    QTemporaryDir disk;
+    {
+        QFile list(disk.path() + QStringLiteral("/MACautro.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(macList(kRows));
+    }
     int killedMidRun = 0;
-    for (int round = 0; round < 12; ++round) {
-        QTemporaryDir disk;
-        {
-            QFile list(disk.path() + QStringLiteral("/MACautro.txt"));
-            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-            list.write(macList(3000));
-        }
+    long long lastCounter = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -552,29 +559,128 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
             startRun(rig);
             while (rig.form->ctrlc)
                 programSwitch(rig);
-            ::_exit(0);
+            ::_exit(rig.dialogs.shown().empty() ? 0 : 3);
         }
-        ::usleep(useconds_t(20000 + random.bounded(80000)));
+        ::usleep(useconds_t(30000 + random.bounded(200000)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        // A child that ended by itself was refused (the lock or the counter): that is a fault.
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
 
         long long counter = -1;
-        ASSERT_TRUE(counterParses(disk.path(), &counter)) << "round " << round;
-        killedMidRun += counter > 0 && counter < 3000;
+        ASSERT_TRUE(counterParses(disk.path(), &counter));
+        ASSERT_GE(counter, lastCounter) << "the counter went back";
+        killedMidRun += counter > lastCounter && counter < kRows;
+        lastCounter = counter;
+
         QFile report(disk.path() + QStringLiteral("/macnamac.txt"));
         QByteArray bytes;
         if (report.open(QIODevice::ReadOnly))
             bytes = report.readAll();
-        ASSERT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n")) << "round " << round;
-        const QList<QByteArray> lines = bytes.split('\n');
-        const long long whole = lines.size() - 1;
-        EXPECT_LE(whole, counter) << "round " << round;
-        EXPECT_GE(whole, counter - 1) << "round " << round;
-        for (long long i = 0; i < whole; ++i)
-            EXPECT_EQ(lines[i], (serial(int(i)) + u'\t' + address(int(i)) + u'\r').toLatin1());
+        ASSERT_TRUE(bytes.isEmpty() || bytes.endsWith("\r\n"));
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeLast(); // after the last line end
+        long long previousRow = -1;
+        for (const QByteArray &line : lines) {
+            ASSERT_TRUE(line.endsWith('\r') && line.count('\t') == 1)
+                << "a torn report line: " << line.toStdString();
+            const int row = line.left(line.indexOf('\t')).mid(2).toInt();
+            ASSERT_GT(row, previousRow) << "row " << row << " reported twice or out of order";
+            EXPECT_EQ(line, (serial(row) + u'\t' + address(row) + u'\r').toLatin1());
+            previousRow = row;
+        }
+        // The counter is never behind the report. A kill between the counter write and the
+        // report append leaves that row unreported and never used again: at most one such
+        // row per kill so far.
+        EXPECT_GE(counter, previousRow + 1);
+        EXPECT_LE(counter - lines.size(), round + 1);
     }
-    EXPECT_GT(killedMidRun, 0) << "no round was killed in the middle of the run";
+    EXPECT_GT(killedMidRun, kRounds / 2) << "few rounds were killed in the middle of the run";
 }
+
+// Two programs on one folder, the second a real process: it holds MAC programming, and
+// this one's Esc is refused with the reason; once it leaves (or is killed and its lock goes
+// stale) this one starts at the row the counter file names.
+struct HolderCase {
+    const char *name;
+    bool killed; // SIGKILL instead of leaving MAC programming with Esc and exiting
+};
+
+class MacSwitchOtherProcess : public ::testing::TestWithParam<HolderCase>
+{
+};
+
+TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
+{
+    QTemporaryDir disk;
+    {
+        QFile list(disk.path() + QStringLiteral("/MACautro.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(macList(10));
+    }
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("TMPDIR", disk.path().toLocal8Bit().constData(), 1);
+        Rig rig;
+        rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
+        startRun(rig);
+        const bool on = rig.form->ctrlc && !programSwitch(rig).isEmpty();
+        const char ready = on ? '1' : '0';
+        if (::write(fromChild[1], &ready, 1) != 1 || !on)
+            ::_exit(2);
+        char command = 0;
+        if (::read(toChild[0], &command, 1) == 1 && command == 'q') {
+            int key = key::Escape;
+            macSwitch(*rig.form, key); // leaves MAC programming: the lock is released
+            ::_exit(rig.form->ctrlc ? 4 : 0);
+        }
+        ::_exit(5);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(ready, '1') << "the other program could not start MAC programming";
+
+    Rig rig;
+    rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
+    startRun(rig);
+    EXPECT_FALSE(rig.form->ctrlc) << rig.dump();
+    ASSERT_FALSE(rig.dialogs.shown().empty()) << rig.dump();
+    const QString told = rig.dialogs.shown().back().text;
+    EXPECT_TRUE(told.contains(QStringLiteral("另一个程序"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::number(child))) << "names the process";
+    EXPECT_TRUE(rig.port.writes().empty());
+
+    int status = 0;
+    if (GetParam().killed) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+        ASSERT_EQ(::write(toChild[1], "q", 1), 1);
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+
+    int key = key::Escape;
+    macSwitch(*rig.form, key);
+    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    EXPECT_DOUBLE_EQ(rig.form->macna, 1) << "the other program used row 0";
+    EXPECT_EQ(programSwitch(rig), address(1)) << rig.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, MacSwitchOtherProcess,
+                         ::testing::Values(HolderCase{"leavesAndExits", false},
+                                           HolderCase{"killed", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QSerialPortInfo>
 
 #include <cerrno>
+#include <poll.h>
 
 namespace bt
 {
@@ -13,6 +14,13 @@ namespace bt
 namespace
 {
 constexpr int kWriteWaitMs = 200; // bounded wait for the system to take a write
+
+// The device behind an open descriptor has hung up or gone away.
+bool hungUp(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return fd < 0 || (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
+}
 } // namespace
 
 bool applySettings(QSerialPort &port, const QString &settings)
@@ -243,6 +251,14 @@ void QtSerialPort::onError(QSerialPort::SerialPortError e)
     // A full system transmit buffer (EAGAIN) is reported as a resource error, yet nothing is
     // wrong: the rest stays queued in the port and goes out as the device takes it.
     if (e == QSerialPort::ResourceError && m_port.errorString() == qt_error_string(EAGAIN)) {
+        m_port.clearError();
+        return;
+    }
+    // The port reads with VMIN = 0: when a zero-time wait earlier in the same pass of the event
+    // loop already took what the device sent, the read notifier's own read finds nothing and
+    // is reported as a read error with whatever errno was left over. The device is fine and
+    // the stream goes on; only a device that hung up (an unplugged adapter) is a fault.
+    if (e == QSerialPort::ReadError && !hungUp(int(m_port.handle()))) {
         m_port.clearError();
         return;
     }

@@ -4,10 +4,10 @@
 // decoder per open port. Every write is handed to the system at once (flushed), so a
 // handler that blocks the event loop still sends; InBufferCount and Input first pull what
 // the system already holds. The receive handler is called from the event loop whenever
-// decoded characters wait, and again after a read that left some. A read or resource error
-// closes the port at once and is reported once; the port then checks every second whether
-// the device is back and reopens it with the same settings (unless the program closes or
-// opens the port itself first).
+// decoded characters wait, and again after a read that left some. A read error of a device
+// that hung up, or a resource error, closes the port at once and is reported once; the port then
+// checks every second whether the device is back and reopens it with the same settings (unless the
+// program closes or opens the port itself first).
 
 #include "platform/SerialPort.h"
 
