@@ -3,6 +3,7 @@
 #include "TextCodec.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -186,6 +187,17 @@ bool DiskFiles::tryLock(const QString &path, QString *why)
     auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (lock->tryLock(0)) {
+        m_locks.emplace(path, std::move(lock));
+        return true;
+    }
+    // A lock file that names no process (its owner died between creating and writing it)
+    // can never be checked: once it is a few seconds old it is taken over.
+    qint64 ownerPid = 0;
+    QString ownerHost, ownerApp;
+    if (lock->error() == QLockFile::LockFailedError &&
+        !lock->getLockInfo(&ownerPid, &ownerHost, &ownerApp) &&
+        QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) > 5 &&
+        lock->removeStaleLockFile() && lock->tryLock(0)) {
         m_locks.emplace(path, std::move(lock));
         return true;
     }
