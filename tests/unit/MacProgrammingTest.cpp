@@ -546,6 +546,7 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
         list.write(macList(kRows));
     }
     int killedMidRun = 0;
+    int rounds = 0;
     long long lastCounter = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -565,11 +566,12 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        // A child that ended by itself was refused (the lock or the counter): that is a fault.
-        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-
         long long counter = -1;
         ASSERT_TRUE(counterParses(disk.path(), &counter));
+        // A child that ended by itself either finished the whole list (a fast machine) or
+        // was refused (the lock or the counter): the latter is a fault.
+        const bool finished = !WIFSIGNALED(status) && counter == kRows;
+        ASSERT_TRUE(WIFSIGNALED(status) || finished) << "exit status " << WEXITSTATUS(status);
         ASSERT_GE(counter, lastCounter) << "the counter went back";
         killedMidRun += counter > lastCounter && counter < kRows;
         lastCounter = counter;
@@ -595,8 +597,11 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
         // row per kill so far.
         EXPECT_GE(counter, previousRow + 1);
         EXPECT_LE(counter - lines.size(), round + 1);
+        ++rounds;
+        if (finished)
+            break;
     }
-    EXPECT_GT(killedMidRun, kRounds / 2) << "few rounds were killed in the middle of the run";
+    EXPECT_GT(killedMidRun, rounds / 2) << "few rounds were killed in the middle of the run";
 }
 
 // Two programs on one folder, the second a real process: it holds MAC programming, and
