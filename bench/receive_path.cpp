@@ -200,6 +200,8 @@ public:
 
     // The terminal view on screen instead of the picture screen.
     void showTerminalView() { m_form->RichTextBox1.setVisible(true); }
+    // A plain click on the drawing area: capture logging off, so the page text keeps growing.
+    void loggingOff() { m_form->Label1_MouseDown(mouse::Left, 0); }
 
     // Pushes text through the receive event in chunks, one event-loop pass after each.
     // Returns the CPU seconds spent in the receive handler.
@@ -282,6 +284,25 @@ BENCHMARK(BM_ReceivePath)
     ->Args({460, 1})
     ->Args({10240, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Capture logging off (a click on the drawing area): the page text is never emptied and grows
+// with everything received; the receive path must stay linear in it.
+void BM_ReceiveLoggingOff(benchmark::State &state)
+{
+    const QString &text = config();
+    for (auto _ : state) {
+        Bench bench;
+        bench.loggingOff();
+        qint64 chars = 0;
+        double handler = 0;
+        while (chars < 5 * 1000 * 1000) {
+            handler += bench.push(text, 460);
+            chars += text.size();
+        }
+        report(state, chars, handler);
+    }
+}
+BENCHMARK(BM_ReceiveLoggingOff)->Iterations(1)->Unit(benchmark::kSecond);
 
 long residentKb()
 {

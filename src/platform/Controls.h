@@ -36,6 +36,9 @@ class Label : public Control
 public:
     virtual QString caption() const = 0;
     virtual void setCaption(const QString &caption) = 0;
+    // caption + text; an implementation that keeps the caption itself appends in place, so
+    // a caption that grows a character at a time (the page text) costs no copy each time.
+    virtual void appendCaption(const QString &text) { setCaption(caption() + text); }
     virtual double fontSize() const = 0;
     virtual void setFontSize(double points) = 0;
 };

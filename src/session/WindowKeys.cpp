@@ -94,7 +94,7 @@ void formKeyPress(Form1 &f, int &keyAscii)
         return;
     f.dochang = true;
     if (keyAscii == 'H') {
-        f.Label2.setCaption(f.Label2.caption() + kEuroMarks);
+        f.Label2.appendCaption(kEuroMarks);
         f.RichTextBox1.setSelStart(int(f.goodgirl));
         f.RichTextBox1.setSelText(kEuroMarks);
         f.tnt = !f.tnt;
@@ -109,7 +109,7 @@ void formKeyPress(Form1 &f, int &keyAscii)
         const QChar typed{char16_t(keyAscii)};
         const QString c(typed);
         if (keyline::storeChar(f, typed)) {
-            f.Label2.setCaption(f.Label2.caption() + c);
+            f.Label2.appendCaption(c);
             f.printboy(c);
         }
     }

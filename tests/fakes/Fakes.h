@@ -180,6 +180,7 @@ public:
     bool hasFocus() const override { return false; }
     QString caption() const override { return m_caption; }
     void setCaption(const QString &c) override;
+    void appendCaption(const QString &t) override { m_caption.append(t); }
     double fontSize() const override { return m_fontSize; }
     void setFontSize(double p) override { m_fontSize = p; }
 

@@ -53,6 +53,13 @@ public:
         if (m_visible)
             m_w->setText(caption);
     }
+    void appendCaption(const QString &text) override
+    {
+        m_caption.append(text);
+        m_widgetStale = !m_visible;
+        if (m_visible)
+            m_w->setText(m_caption);
+    }
     void setVisible(bool visible) override
     {
         if (visible && m_widgetStale) {
