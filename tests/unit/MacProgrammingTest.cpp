@@ -7,6 +7,7 @@
 #include "fakes/Rig.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -562,10 +563,27 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
                 programSwitch(rig);
             ::_exit(rig.dialogs.shown().empty() ? 0 : 3);
         }
-        ::usleep(useconds_t(30000 + random.bounded(200000)));
-        ::kill(child, SIGKILL);
+        // Once the child is under way (its first switch counted, which takes longer on a
+        // slow or instrumented build), it is killed at a random moment of its run.
+        QElapsedTimer started;
+        started.start();
         int status = 0;
-        ::waitpid(child, &status, 0);
+        bool reaped = false;
+        long long seen = -1;
+        while (started.elapsed() < 10000 &&
+               !(counterParses(disk.path(), &seen) && seen > lastCounter)) {
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                reaped = true;
+                break;
+            }
+            ::usleep(2000);
+        }
+        if (!reaped) {
+            ::usleep(useconds_t(random.bounded(60000)));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+
         long long counter = -1;
         ASSERT_TRUE(counterParses(disk.path(), &counter));
         // A child that ended by itself either finished the whole list (a fast machine) or
