@@ -6,6 +6,7 @@
 
 #include "support/Harness.h"
 #include "support/Pty.h"
+#include "support/SwitchProcess.h"
 
 #include <QFile>
 #include <QProcess>
@@ -28,44 +29,6 @@ using namespace bt::test;
 
 namespace
 {
-
-// The simulator as a child process; its device is opened raw, like a serial port.
-class SimulatedSwitch
-{
-public:
-    explicit SimulatedSwitch(const QStringList &args)
-    {
-        m_process.start(QStringLiteral(BENCHTERM_SWITCHSIM), args);
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-        }
-        const QByteArray path = m_process.readLine().trimmed();
-        m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd < 0)
-            return;
-        termios t{};
-        ::tcgetattr(m_fd, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(m_fd, TCSANOW, &t);
-    }
-    ~SimulatedSwitch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-    bool ok() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-
-private:
-    QProcess m_process;
-    int m_fd = -1;
-};
 
 // Relays bytes both ways between the terminal's device and the simulator on its own
 // thread (the terminal blocks its thread while it pours a script), recording both streams.
@@ -181,7 +144,7 @@ std::string visible(const QList<QByteArray> &lines)
 struct UpgradeRun {
     std::unique_ptr<Pty> pty;
     std::unique_ptr<Harness> h;
-    std::unique_ptr<SimulatedSwitch> sim;
+    std::unique_ptr<SwitchProcess> sim;
     std::unique_ptr<LineMonitor> monitor;
 };
 
@@ -211,7 +174,8 @@ void startUpgrade(UpgradeRun &r, Answer question)
     h.dialogs.answer(question);
     h.dialogs.answer(Answer::Ok);
 
-    r.sim = std::make_unique<SimulatedSwitch>(
+    r.sim = std::make_unique<SwitchProcess>(
+        QStringLiteral(BENCHTERM_SWITCHSIM),
         QStringList{"--break-ms", "1500", "--restart-ms", "500", "--config-idle-ms", "0"});
     ASSERT_TRUE(r.sim->ok());
     r.monitor = std::make_unique<LineMonitor>(*r.pty, r.sim->fd());

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/SwitchProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -23,35 +25,14 @@ class Simulator
 {
 public:
     explicit Simulator(const QStringList &args)
+        : m_switch(QStringLiteral(SWITCHSIM_PROGRAM), args), m_fd(m_switch.fd())
     {
-        m_process.start(QStringLiteral(SWITCHSIM_PROGRAM), args);
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-        }
-        m_path = QString::fromLocal8Bit(m_process.readLine().trimmed());
-        m_fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (m_fd < 0)
-            return;
-        termios t{};
-        ::tcgetattr(m_fd, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(m_fd, TCSANOW, &t);
-    }
-    ~Simulator()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
     }
 
-    bool ok() const { return m_fd >= 0; }
-    QString path() const { return m_path; }
-    QProcess &process() { return m_process; }
-    void signal(int sig) { ::kill(pid_t(m_process.processId()), sig); }
+    bool ok() const { return m_switch.ok(); }
+    QString path() const { return m_switch.path(); }
+    QProcess &process() { return m_switch.process(); }
+    void signal(int sig) { m_switch.signal(sig); }
 
     void write(const QByteArray &bytes)
     {
@@ -87,8 +68,7 @@ public:
     QByteArray seen() const { return m_seen; }
 
 private:
-    QProcess m_process;
-    QString m_path;
+    bt::test::SwitchProcess m_switch;
     int m_fd = -1;
     QByteArray m_seen;
 };
