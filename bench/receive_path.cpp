@@ -285,21 +285,27 @@ BENCHMARK(BM_ReceivePath)
     ->Args({10240, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Pushes at least `total` characters of switch output in 460-character events.
+void pushAtLeast(benchmark::State &state, Bench &bench, qint64 total)
+{
+    const QString &text = config();
+    qint64 chars = 0;
+    double handler = 0;
+    while (chars < total) {
+        handler += bench.push(text, 460);
+        chars += text.size();
+    }
+    report(state, chars, handler);
+}
+
 // Capture logging off (a click on the drawing area): the page text is never emptied and grows
 // with everything received; the receive path must stay linear in it.
 void BM_ReceiveLoggingOff(benchmark::State &state)
 {
-    const QString &text = config();
     for (auto _ : state) {
         Bench bench;
         bench.loggingOff();
-        qint64 chars = 0;
-        double handler = 0;
-        while (chars < 5 * 1000 * 1000) {
-            handler += bench.push(text, 460);
-            chars += text.size();
-        }
-        report(state, chars, handler);
+        pushAtLeast(state, bench, 5 * 1000 * 1000);
     }
 }
 BENCHMARK(BM_ReceiveLoggingOff)->Iterations(1)->Unit(benchmark::kSecond);
@@ -319,19 +325,12 @@ long residentKb()
 // 20 MB in manual control with the terminal view shown; resident memory afterwards.
 void BM_Resident20MB(benchmark::State &state)
 {
-    const QString &text = config();
     for (auto _ : state) {
         Bench bench;
         bench.showTerminalView();
-        qint64 chars = 0;
-        double handler = 0;
-        while (chars < 20 * 1000 * 1000) {
-            handler += bench.push(text, 460);
-            chars += text.size();
-        }
+        pushAtLeast(state, bench, 20 * 1000 * 1000);
         state.counters["rss_MB"] = double(residentKb()) / 1024.0;
         state.counters["log_MB"] = double(bench.logSize()) / 1e6;
-        report(state, chars, handler);
     }
 }
 BENCHMARK(BM_Resident20MB)->Iterations(1)->Unit(benchmark::kSecond);

@@ -1,5 +1,7 @@
 #include "automation/MacProgramming.h"
 
+#include "automation/DeviceTexts.h"
+
 #include "automation/MacListQuery.h"
 #include "session/Form1.h"
 
@@ -11,8 +13,7 @@ namespace bt
 namespace
 {
 
-const QString kBootBanner = QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...");
-const QString kBootPrompt = QStringLiteral("Boot]: ");
+using namespace device;
 const QString kCounterFile = QStringLiteral("/macna.txt");
 const QString kReportFile = QStringLiteral("/macnamac.txt");
 
@@ -123,8 +124,8 @@ bool recordSwitch(Form1 &f)
 bool sendAddress(Form1 &f, const QString &address)
 {
     f.outs = true;
-    const QString command = f.RichTextBox1.contains(QStringLiteral(".2.")) ? QStringLiteral("M ")
-                                                                           : QStringLiteral("m ");
+    const QString command =
+        f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ");
     f.bsfun(command + address + QStringLiteral("\r\n"));
     f.Timer2.setEnabled(true);
     f.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
@@ -224,13 +225,12 @@ bool macStep(Form1 &f)
 
     const QString address = f.mactab.at(currentRow(f), 2);
     const QString confirmation = colonForm(address);
-    if ((f.macbios && f.RichTextBox1.contains(confirmation)) ||
-        f.RichTextBox1.contains(QStringLiteral("OK")))
+    if ((f.macbios && f.RichTextBox1.contains(confirmation)) || f.RichTextBox1.contains(kMacOk))
         return recordSwitch(f);
     if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
         return sendAddress(f, address);
-    if (!f.macbios && f.RichTextBox1.contains(kBootBanner) && !f.rongchuoos) {
-        f.output(QStringLiteral("\x02"));
+    if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
+        f.output(kCtrlB);
         f.clearOutput();
         f.delay(f.hold);
         f.rongchuoos = true;

@@ -1,5 +1,7 @@
 #include "automation/UpgradeSequencer.h"
 
+#include "automation/DeviceTexts.h"
+
 #include "session/Form1.h"
 
 #include <vector>
@@ -10,18 +12,7 @@ namespace bt
 namespace
 {
 
-// Console texts of the switch the job reacts to.
-const QString kBiosBooting = QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...");
-const QString kBootPrompt = QStringLiteral("Boot]: ");
-const QString kBiosDone = QStringLiteral("BIOS upgrade successfully done!");
-const QString kPowerCycle = QStringLiteral("Please TURN OFF the power and RESTART again.");
-const QString kSystemOk = QStringLiteral("System upgrade OK,Please reboot device now");
-const QString kCtrlERestart = QStringLiteral("Ctrl+E to RESTART again.");
-const QString kLogin = QStringLiteral("Username: ");
-const QString kConfigOk = QStringLiteral("[OK]");
-
-const QString kCtrlB = QStringLiteral("\x02");
-const QString kCtrlE = QStringLiteral("\x05");
+using namespace device;
 
 const QString kReportTail = QStringLiteral("，未发送。请放好该文件后在终端按回车，"
                                            "交换机再次提示时自动继续。");
