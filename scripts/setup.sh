@@ -6,7 +6,7 @@ BENCHTERM_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk
-  xvfb xauth
+  xvfb xauth xdotool libxtst-dev
   clang libclang-rt-14-dev
 )
 
