@@ -40,7 +40,7 @@ trap 'exit 130' INT TERM
 
 # The simulator reads "power" from this pipe: Enter in this shell power-cycles the switch.
 mkfifo "$work/.power"
-"$sim" --link "$work/COM1" --break-ms 6000 --restart-ms 4000 \
+"$sim" --link "$work/COM1" --break-ms 6000 --restart-ms 0 \
   --serials "$work/serials.txt" --next-ms 3000 --record "$work/switchsim-record.txt" \
   <"$work/.power" >"$work/switchsim.out" 2>&1 &
 sim_pid=$!
@@ -62,7 +62,8 @@ cat <<EOF
 Demo folder: $work
 Simulated switch on COM1 ($(head -n1 "$work/switchsim.out")), 6 s to break in at each boot.
 In the window: click the small box at the right, type 1, Enter, answer Yes for 9600.
-Press Enter here to power-cycle the switch (or: kill -USR1 $sim_pid).
+Press Enter here to power-cycle the switch (or: kill -USR1 $sim_pid). Like a real switch,
+it stays off after "Please TURN OFF the power and RESTART again." until you press Enter.
 EOF
 
 "$app" &

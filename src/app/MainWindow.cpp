@@ -101,17 +101,22 @@ MainWindow::MainWindow(const MainWindowOptions &options)
         m_option1[size_t(i)] = std::make_unique<QtOptionButton>(b);
         QtOptionButton &o = *m_option1[size_t(i)];
         b->setCheckable(true);
-        b->setFont(designFont(QStringLiteral("@微软雅黑"), designs[i].points));
         b->setStyleSheet(buttonStyle(designs[i].colour));
-        o.setCaption(QString::fromUtf16(designs[i].caption));
         o.setGeometry({13320, designs[i].top, 612, 492});
+        o.setDesignFont(designFont(QStringLiteral("@微软雅黑"), designs[i].points));
+        o.setCaption(QString::fromUtf16(designs[i].caption));
         QObject::connect(b, &QPushButton::clicked, this, [this, i] { pressOption(i); });
     }
     m_option2.widget()->setCheckable(true);
-    m_option2.widget()->setFont(designFont(QStringLiteral("华文隶书"), 25.5));
     m_option2.widget()->setStyleSheet(buttonStyle({255, 255, 128}));
-    m_option2.setCaption(QStringLiteral("人"));
     m_option2.setGeometry({13320, 6120, 612, 492});
+    m_option2.setDesignFont(designFont(QStringLiteral("华文隶书"), 25.5));
+    m_option2.setCaption(QStringLiteral("人"));
+
+    // The drawing labels lie under every other control: a shown control gets the mouse
+    // where it is shown, and Label1 only the presses on the drawing area itself.
+    m_label2.widget()->lower();
+    m_label1.widget()->lower();
 
     // Tab order by the design indexes.
     QWidget *order[] = {m_rtb1.widget(),  option1(0), option1(1),      option1(2),
@@ -180,9 +185,11 @@ bool MainWindow::handleKey(QObject *, QKeyEvent *event)
     const KeyCodes k = keyCodesOf(*event);
     if (routeKey(*m_form, k.keyCode, k.shift, k.keyAscii))
         return true;
-    // Only the unlocked port box edits its own text; the views are display only and the
-    // buttons are not worked from the keyboard.
-    if (m_text1.widget()->hasFocus())
+    // A key no handler consumed goes on to the focused control: the port box edits its
+    // number, the views move and scroll (they are read-only, so typing never edits them).
+    // The buttons are not worked from the keyboard.
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus == m_text1.widget() || focus == m_rtb1.widget() || focus == m_rtb3.widget())
         return false;
     return k.keyCode != 16 && k.keyCode != 17 && k.keyCode != 18;
 }

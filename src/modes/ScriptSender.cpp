@@ -55,7 +55,10 @@ void formClick(Form1 &f)
 
     if (!f.bs && !f.os && !f.sd) {
         f.outs = true;
-        if (f.msgBox(kResetQuestion, Buttons::OkCancel, kResetTitle) == Answer::Ok) {
+        // Enter answers Cancel: the click that asks is also how the keyboard comes back
+        // after the view's Ctrl+F, and a reflexive Enter must not wipe the switch.
+        if (f.msgBox(kResetQuestion, Buttons::OkCancel, kResetTitle, DefaultButton::Second) ==
+            Answer::Ok) {
             const bool haveScript = loadScript(f, f.files.path(QStringLiteral("/erase.txt")));
             f.sd = true;
             f.sdline = 1;

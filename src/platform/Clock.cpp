@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <thread>
 
@@ -22,10 +23,23 @@ void SteadyClock::sleepUntil(Duration deadline)
 
 QString SteadyClock::generalDateTime() const
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    return locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-           locale.toString(now.time(), QLocale::LongFormat);
+    return generalDateFormat(QDateTime::currentDateTime(), QLocale::system());
+}
+
+QString generalDateFormat(const QDateTime &at, const QLocale &locale)
+{
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    // A year of two digits would be ambiguous in a log that is kept for years.
+    if (!date.contains(QStringLiteral("yyyy")))
+        date.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    // No zone name ("t" in a format); the hour without a leading zero.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+    time.replace(zone, QStringLiteral(" "));
+    time = time.trimmed();
+    time.replace(QStringLiteral("HH"), QStringLiteral("H"));
+    time.replace(QStringLiteral("hh"), QStringLiteral("h"));
+    return locale.toString(at.date(), date) + u' ' + locale.toString(at.time(), time);
 }
 
 } // namespace bt

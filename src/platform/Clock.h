@@ -3,6 +3,8 @@
 // midnight), a blocking sleep that costs no CPU, and the local date and time in the
 // general date format for the receive path's time stamps.
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <chrono>
@@ -29,5 +31,10 @@ public:
     void sleepUntil(Duration deadline) override;
     QString generalDateTime() const override;
 };
+
+// The general date format of the locale: its short date (the year in full), a blank and
+// its long time without a zone name and with the hour unpadded: "2026/12/13 4:33:31"
+// (zh_CN), "12/13/2026 4:33:31 AM" (en_US).
+QString generalDateFormat(const QDateTime &at, const QLocale &locale);
 
 } // namespace bt

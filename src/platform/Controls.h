@@ -51,6 +51,8 @@ public:
     virtual bool isLocked() const = 0;
     virtual void setLocked(bool locked) = 0;
     virtual void setBackgroundColor(Rgb colour) = 0;
+    // Selects the whole text, so that typing replaces it.
+    virtual void selectAll() = 0;
 };
 
 // An option button drawn in push-button style: Value True looks pressed.

@@ -25,9 +25,14 @@ public:
     virtual double screenWidth() const = 0;
     virtual double screenHeight() const = 0;
     virtual void setBackgroundColor(Rgb colour) = 0;
-    // The built-in background picture (Form1.Picture): shown or removed.
+    // The window's picture (Form1.Picture), under everything drawn: the built-in one shown,
+    // or removed (which also removes a picture loaded from a file).
     virtual void setBackgroundPicture(bool shown) = 0;
     virtual bool hasBackgroundPicture() const = 0;
+    // Makes a picture file the window's picture, at its own size from the top-left corner;
+    // it stays through wipes of the drawing. False (and the window as it was) when the file
+    // is missing or not a picture.
+    virtual bool loadPicture(const QString &file) = 0;
     virtual void show() = 0;
 };
 

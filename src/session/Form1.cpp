@@ -142,23 +142,28 @@ void Form1::Option2_MouseUp(int, int)
 
 void Form1::Timer1_Timer()
 {
-    m_gate.run(Kind::Tick, [this] { timer1Tick(*this); });
+    m_gate.run(
+        Kind::Tick, [this] { timer1Tick(*this); }, &Timer1);
 }
 void Form1::Timer2_Timer()
 {
-    m_gate.run(Kind::Tick, [this] { timer2Tick(*this); });
+    m_gate.run(
+        Kind::Tick, [this] { timer2Tick(*this); }, &Timer2);
 }
 void Form1::Timer3_Timer()
 {
-    m_gate.run(Kind::Tick, [this] { timer3Tick(*this); });
+    m_gate.run(
+        Kind::Tick, [this] { timer3Tick(*this); }, &Timer3);
 }
 void Form1::Timer5_Timer()
 {
-    m_gate.run(Kind::Tick, [this] { timer5Tick(*this); });
+    m_gate.run(
+        Kind::Tick, [this] { timer5Tick(*this); }, &Timer5);
 }
 void Form1::Timer6_Timer()
 {
-    m_gate.run(Kind::Tick, [this] { timer6Tick(*this); });
+    m_gate.run(
+        Kind::Tick, [this] { timer6Tick(*this); }, &Timer6);
 }
 
 bool Form1::routeKeyDown(int keyCode, int shift)
@@ -230,10 +235,11 @@ void Form1::chunkDisplay(const QString &s)
     bt::chunkDisplay(*this, s);
 }
 
-Answer Form1::msgBox(const QString &text, Buttons buttons, const QString &title)
+Answer Form1::msgBox(const QString &text, Buttons buttons, const QString &title,
+                     DefaultButton defaultButton)
 {
     m_gate.beginModal();
-    const Answer a = dialogs.messageBox(text, buttons, title);
+    const Answer a = dialogs.messageBox(text, buttons, title, defaultButton);
     m_gate.endModal();
     return a;
 }

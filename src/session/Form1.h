@@ -248,7 +248,8 @@ public:
     void chunkDisplay(const QString &s);
 
     // A message box; boxes without a caption of their own carry the application title.
-    Answer msgBox(const QString &text, Buttons buttons, const QString &title = kAppTitle);
+    Answer msgBox(const QString &text, Buttons buttons, const QString &title = kAppTitle,
+                  DefaultButton defaultButton = DefaultButton::First);
     QString showOpenDialog(const QString &filter);
     // Process pending window events once.
     void doEvents();

@@ -1,5 +1,7 @@
 #include "HandlerGate.h"
 
+#include <algorithm>
+
 namespace bt
 {
 
@@ -16,7 +18,7 @@ bool HandlerGate::mustHold(Kind kind) const
     return false;
 }
 
-bool HandlerGate::run(Kind kind, const std::function<void()> &f)
+bool HandlerGate::run(Kind kind, const std::function<void()> &f, const void *source)
 {
     if (mustHold(kind)) {
         if (kind == Kind::Receive) {
@@ -24,7 +26,10 @@ bool HandlerGate::run(Kind kind, const std::function<void()> &f)
                 return false;
             m_receiveHeld = true;
         }
-        m_held.emplace_back(kind, f);
+        if (source && std::any_of(m_held.cbegin(), m_held.cend(),
+                                  [&](const Held &h) { return h.source == source; }))
+            return false;
+        m_held.push_back({kind, f, source});
         return false;
     }
     invoke(kind, f);
@@ -50,11 +55,11 @@ void HandlerGate::drain()
         return;
     m_draining = true;
     while (!m_held.empty() && m_depth == 0 && m_modal == 0) {
-        auto [kind, f] = std::move(m_held.front());
+        Held h = std::move(m_held.front());
         m_held.pop_front();
-        if (kind == Kind::Receive)
+        if (h.kind == Kind::Receive)
             m_receiveHeld = false;
-        invoke(kind, f);
+        invoke(h.kind, h.f);
     }
     m_draining = false;
 }

@@ -5,7 +5,9 @@
 //  - a receive event never runs inside another receive event, nor while a modal dialog
 //    waits: it is held and runs once the outermost handler has returned (several held
 //    receive events fold into one, since one run reads everything waiting);
-//  - a timer tick never runs while a modal dialog waits: it is held the same way;
+//  - a timer tick never runs while a modal dialog waits: it is held the same way, and the
+//    ticks of one timer held together fold into one (a timer that could not fire while a
+//    box waited fires once when it closes, never in a burst);
 //  - during a handler's single pass over pending events (yield), keys, clicks, ticks and,
 //    from a non-receive handler, receive events run to completion inside it.
 // Form1 owns one gate; every entry point runs through it.
@@ -21,8 +23,9 @@ class HandlerGate
 public:
     enum class Kind { Input, Receive, Tick };
 
-    // Runs f now, or holds it (see above). Returns true when it ran now.
-    bool run(Kind kind, const std::function<void()> &f);
+    // Runs f now, or holds it (see above). Returns true when it ran now. Held work with
+    // the same non-null source (a timer) is held once.
+    bool run(Kind kind, const std::function<void()> &f, const void *source = nullptr);
 
     // Around a modal dialog.
     void beginModal() { ++m_modal; }
@@ -46,7 +49,12 @@ private:
     int m_yield = 0;
     bool m_receiveHeld = false;
     bool m_draining = false;
-    std::deque<std::pair<Kind, std::function<void()>>> m_held;
+    struct Held {
+        Kind kind;
+        std::function<void()> f;
+        const void *source;
+    };
+    std::deque<Held> m_held;
 };
 
 } // namespace bt

@@ -58,7 +58,12 @@ void tellOpenFailed(Form1 &f, double n)
 
 void text1MouseDown(Form1 &f)
 {
-    f.Text1.setLocked(false);
+    // The press that unlocks the box selects the old number, so the number typed next
+    // replaces it instead of running on from it.
+    if (f.Text1.isLocked()) {
+        f.Text1.setLocked(false);
+        f.Text1.selectAll();
+    }
 }
 
 void text1KeyPress(Form1 &f, int &keyAscii)

@@ -16,8 +16,10 @@ void backToPicture(Form1 &f)
 {
     f.keyoff = false;
     f.surface.setAutoRedraw(true);
-    f.surface.drawPicture(f.files.path(QStringLiteral("/top.jpg")),
-                          {0, 0, f.window.width(), f.window.height()});
+    const QString picture = f.files.path(QStringLiteral("/top.jpg"));
+    // The window's own picture stays when the drawing over it is wiped later.
+    f.window.loadPicture(picture);
+    f.surface.drawPicture(picture, {0, 0, f.window.width(), f.window.height()});
     f.RichTextBox1.setVisible(false);
     f.surface.setAutoRedraw(false);
 }

@@ -248,6 +248,19 @@ QString FakeSurface::drawnText() const
     return all;
 }
 
+bool FakeWindow::loadPicture(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || !f.read(2).startsWith("\xFF\xD8")) {
+        m_journal.add(QStringLiteral("window.picture %1 not loaded").arg(file));
+        return false;
+    }
+    m_picture = true;
+    m_pictureFile = file;
+    m_journal.add(QStringLiteral("window.picture %1").arg(file));
+    return true;
+}
+
 bool FakeSurface::drawPicture(const QString &file, const Rect &target)
 {
     QFile f(file);
@@ -269,7 +282,8 @@ void FakeSurface::cls()
 
 // ---- Dialogs and the event loop -------------------------------------------------------------
 
-Answer FakeDialogs::messageBox(const QString &text, Buttons buttons, const QString &title)
+Answer FakeDialogs::messageBox(const QString &text, Buttons buttons, const QString &title,
+                               DefaultButton defaultButton)
 {
     if (m_whileOpen) {
         auto f = std::move(m_whileOpen);
@@ -293,7 +307,7 @@ Answer FakeDialogs::messageBox(const QString &text, Buttons buttons, const QStri
             break;
         }
     }
-    m_shown.push_back({text, buttons, title, a});
+    m_shown.push_back({text, buttons, title, a, defaultButton});
     m_journal.add(QStringLiteral("msgbox [%1] \"%2\" -> %3").arg(title, visible(text)).arg(int(a)));
     return a;
 }

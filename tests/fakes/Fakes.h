@@ -207,6 +207,10 @@ public:
     bool isLocked() const override { return m_locked; }
     void setLocked(bool l) override { m_locked = l; }
     void setBackgroundColor(Rgb c) override { m_colour = c; }
+    void selectAll() override { m_selectedAll = true; }
+    // The whole text was selected (typing replaces it); typing clears the mark.
+    bool selectedAll() const { return m_selectedAll; }
+    void clearSelection() { m_selectedAll = false; }
 
     void setHasFocus(bool f) { m_focus = f; }
     Rgb backgroundColor() const { return m_colour; }
@@ -217,6 +221,7 @@ private:
     bool m_focus = false;
     QString m_text = QStringLiteral("1");
     bool m_locked = false;
+    bool m_selectedAll = false;
     Rgb m_colour;
 };
 
@@ -254,9 +259,16 @@ public:
     double screenWidth() const override { return m_screenWidth; }
     double screenHeight() const override { return m_screenHeight; }
     void setBackgroundColor(Rgb c) override { m_colour = c; }
-    void setBackgroundPicture(bool shown) override { m_picture = shown; }
+    void setBackgroundPicture(bool shown) override
+    {
+        m_picture = shown;
+        m_pictureFile.clear();
+    }
     bool hasBackgroundPicture() const override { return m_picture; }
+    bool loadPicture(const QString &file) override;
     void show() override { m_shown = true; }
+    // The file last loaded as the window's picture ("" for the built-in one or none).
+    QString pictureFile() const { return m_pictureFile; }
 
     void setSize(double w, double h) { m_width = w, m_height = h; }
     void setScreenSize(double w, double h) { m_screenWidth = w, m_screenHeight = h; }
@@ -273,6 +285,7 @@ private:
     double m_screenHeight = 16200;
     Rgb m_colour;
     bool m_picture = true;
+    QString m_pictureFile;
     bool m_shown = false;
 };
 
@@ -323,13 +336,15 @@ struct ShownBox {
     Buttons buttons;
     QString title;
     Answer answer;
+    DefaultButton defaultButton;
 };
 
 class FakeDialogs final : public Dialogs
 {
 public:
     explicit FakeDialogs(Journal &j) : m_journal(j) {}
-    Answer messageBox(const QString &text, Buttons buttons, const QString &title) override;
+    Answer messageBox(const QString &text, Buttons buttons, const QString &title,
+                      DefaultButton defaultButton) override;
     QString openFile(const QString &filter) override;
 
     // Answers in order; with none left a box answers as if closed (Cancel, else No, else Ok).

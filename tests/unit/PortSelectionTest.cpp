@@ -135,6 +135,12 @@ TEST(PortSelection, KeysInTheBoxAndLockRule)
     // A digit typed into the unlocked box closes the open port at once, and is left to the box.
     rig.form->Text1_MouseDown(mouse::Right, 1);
     EXPECT_FALSE(rig.text1.isLocked());
+    // The unlocking press selects the old number, so the typed one replaces it; a press
+    // in the box already unlocked leaves the operator's cursor alone.
+    EXPECT_TRUE(rig.text1.selectedAll());
+    rig.text1.clearSelection();
+    rig.form->Text1_MouseDown(mouse::Left, 0);
+    EXPECT_FALSE(rig.text1.selectedAll());
     int k = '2';
     rig.form->Text1_KeyPress(k);
     EXPECT_EQ(k, '2');

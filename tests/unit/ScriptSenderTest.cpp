@@ -78,6 +78,8 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         EXPECT_EQ(rig.dialogs.shown()[0].text, kQuestion);
         EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("Orvella@串口通信"));
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::OkCancel);
+        // Enter must not wipe the switch: Cancel is the default.
+        EXPECT_EQ(rig.dialogs.shown()[0].defaultButton, DefaultButton::Second);
         EXPECT_TRUE(rig.form->outs);
         EXPECT_TRUE(rig.form->bub);
         EXPECT_TRUE(rig.port.writes().empty()) << "Cancel sends nothing" << rig.dump();

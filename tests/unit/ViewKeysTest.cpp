@@ -121,8 +121,11 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
             EXPECT_EQ(t.top, 0);
             EXPECT_EQ(t.width, rig.window.width());
             EXPECT_EQ(t.height, rig.window.height());
+            // It is the window's picture too: a later wipe of the drawing leaves it.
+            EXPECT_EQ(rig.window.pictureFile(), rig.path("/top.jpg")) << r.name;
         } else {
             EXPECT_TRUE(rig.surface.pictures().empty()) << r.name;
+            EXPECT_TRUE(rig.window.pictureFile().isEmpty()) << r.name;
         }
         // Until a click on the window nobody takes the keys.
         const long long ib = f.ib;

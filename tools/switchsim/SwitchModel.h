@@ -26,8 +26,9 @@ namespace switchsim
 struct SwitchConfig {
     QByteArray version = "5.1.8";
     int breakMs = 3000;
-    // Automatic power-on after "Please TURN OFF the power..."; 0 waits for a power cycle.
-    int restartMs = 4000;
+    // Automatic power-on after "Please TURN OFF the power..."; 0 (as a real switch) waits
+    // for a power cycle.
+    int restartMs = 0;
     // Answer a MAC command with "OK" instead of the stored address.
     bool macConfirmOk = false;
     // Serial numbers of the switches of a run, in order. With `serialsFromList` false the

@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         {QStringLiteral("break-ms"), QStringLiteral("Wait for Ctrl+B (default 3000)."),
          QStringLiteral("ms")},
         {QStringLiteral("restart-ms"),
-         QStringLiteral("Power-on after the BIOS upgrade (default 4000; 0: wait for power)."),
+         QStringLiteral("Power-on after the BIOS upgrade (default 0: wait for a power cycle)."),
          QStringLiteral("ms")},
         {QStringLiteral("mac-confirm"), QStringLiteral("ok: answer a MAC command with OK."),
          QStringLiteral("form")},

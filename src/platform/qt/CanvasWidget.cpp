@@ -77,7 +77,20 @@ void CanvasWidget::setBackgroundColor(Rgb colour)
 void CanvasWidget::setBackgroundPicture(bool shown)
 {
     m_pictureShown = shown;
+    m_loaded = QImage();
     update();
+}
+
+bool CanvasWidget::loadPicture(const QString &file)
+{
+    QImageReader reader(file);
+    QImage img = reader.read();
+    if (img.isNull())
+        return false;
+    m_loaded = img.convertToFormat(QImage::Format_RGB32);
+    m_pictureShown = true;
+    update();
+    return true;
 }
 
 void CanvasWidget::ensureLayer()
@@ -317,7 +330,10 @@ void CanvasWidget::paintEvent(QPaintEvent *event)
     endPainter();
     QPainter p(this);
     const QRect r = event->rect();
-    if (m_pictureShown) {
+    if (m_pictureShown && !m_loaded.isNull()) {
+        p.fillRect(r, m_background);
+        p.drawImage(r.topLeft(), m_loaded, r);
+    } else if (m_pictureShown) {
         if (m_picture.size() != size())
             m_picture = builtInPicture(size());
         p.drawImage(r, m_picture, r); // opaque: covers the background colour

@@ -46,6 +46,7 @@ public:
     void setBackgroundColor(Rgb colour) override;
     void setBackgroundPicture(bool shown) override;
     bool hasBackgroundPicture() const override { return m_pictureShown; }
+    bool loadPicture(const QString &file) override;
     void show() override { QWidget::show(); }
 
     // Surface
@@ -95,6 +96,7 @@ private:
     bool m_pictureShown = true;
     bool m_autoRedraw = false;
     QImage m_picture; // cached built-in picture at the current size
+    QImage m_loaded;  // the window's picture loaded from a file, when there is one
 
     std::vector<Queued> m_queued;
     QHash<char16_t, Glyph> m_glyphs;

@@ -85,16 +85,29 @@ public:
     bool isLocked() const override { return m_w->isReadOnly(); }
     void setLocked(bool locked) override { m_w->setReadOnly(locked); }
     void setBackgroundColor(Rgb colour) override;
+    // Also once the mouse press under way has placed the cursor (which drops a selection).
+    void selectAll() override;
 };
 
+// A caption that does not fit the button at its design font size gets the largest size
+// that fits (the fonts the system falls back to for Chinese and for the design's fonts are
+// wider than the design's own).
 class QtOptionButton final : public QtControl<OptionButton, QPushButton>
 {
 public:
     using QtControl::QtControl;
     QString caption() const override { return m_w->text(); }
-    void setCaption(const QString &caption) override { m_w->setText(caption); }
+    void setCaption(const QString &caption) override;
     bool value() const override { return m_w->isChecked(); }
     void setValue(bool pressed) override { m_w->setChecked(pressed); }
+    void setGeometry(const Rect &r) override;
+    void setDesignFont(const QFont &font);
+    // Space a caption may take inside the button's border, pixels.
+    static constexpr int kBorder = 2;
+
+private:
+    void fitCaption();
+    QFont m_design;
 };
 
 } // namespace bt

@@ -9,7 +9,8 @@
 namespace bt
 {
 
-Answer QtDialogs::messageBox(const QString &text, Buttons buttons, const QString &title)
+Answer QtDialogs::messageBox(const QString &text, Buttons buttons, const QString &title,
+                             DefaultButton defaultButton)
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(title);
@@ -37,6 +38,16 @@ Answer QtDialogs::messageBox(const QString &text, Buttons buttons, const QString
         cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.setEscapeButton(cancel);
         break;
+    }
+    // The buttons from the left, as the message box function places them.
+    QList<QPushButton *> inOrder;
+    for (QPushButton *b : {ok, yes, no, cancel})
+        if (b)
+            inOrder << b;
+    const qsizetype which = qsizetype(defaultButton);
+    if (which < inOrder.size()) {
+        box.setDefaultButton(inOrder.at(which));
+        inOrder.at(which)->setFocus();
     }
     box.exec();
     const QAbstractButton *clicked = box.clickedButton();

@@ -17,7 +17,8 @@ class QtDialogs final : public Dialogs
 {
 public:
     explicit QtDialogs(QWidget *parent) : m_parent(parent) {}
-    Answer messageBox(const QString &text, Buttons buttons, const QString &title) override;
+    Answer messageBox(const QString &text, Buttons buttons, const QString &title,
+                      DefaultButton defaultButton) override;
     QString openFile(const QString &filter) override;
 
 private:

@@ -1,0 +1,186 @@
+// The port box and typing, through the X server: opening COM1 as the README tells an
+// operator, typed lines on both screens, Ctrl+F both ways and the "TXT" button, and the
+// keys the handlers leave to the terminal view.
+
+#include "RealWindow.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+namespace bt::test
+{
+namespace
+{
+
+using PortBox = RealWindow;
+using Screens = RealWindow;
+using ViewKeys = RealWindow;
+using TimeStamps = RealWindow;
+
+QByteArray jpeg(QColor colour, QSize size = {1024, 640})
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG");
+    return bytes;
+}
+
+// Share of the area's pixels that are close to the colour.
+double shareOf(const QImage &img, const QRect &area, QColor colour)
+{
+    int n = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 3)
+        for (int x = area.left(); x <= area.right(); x += 3) {
+            const QColor c = img.pixelColor(x, y);
+            ++all;
+            n += std::abs(c.red() - colour.red()) < 40 &&
+                 std::abs(c.green() - colour.green()) < 40 &&
+                 std::abs(c.blue() - colour.blue()) < 40;
+        }
+    return all ? double(n) / all : 0;
+}
+
+const QColor kViewGreen(168, 221, 155);
+
+// The port box holds "1" at start-up: the unlocking press selects it, so typing "1" opens
+// COM1 (not COM11), and a typed line then reaches the device.
+TEST_F(PortBox, PressTypeEnterAndBaudBoxOpenComOne)
+{
+    start();
+    openPort(true);
+    x->type(QStringLiteral("show ver"));
+    x->key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitWire("show ver\r").contains("show ver\r"));
+}
+
+// A line typed on the picture screen and one typed in the terminal view (after Ctrl+F)
+// both go out on Enter; Ctrl+F in the view returns to the picture screen with "/top.jpg"
+// as the window's picture, and keys reach nobody until the window is clicked; the "TXT"
+// button shows the view again.
+TEST_F(Screens, TypedLinesCtrlFBothWaysAndTheTxtButton)
+{
+    writeFile(QStringLiteral("top.jpg"), jpeg(QColor(200, 30, 30)));
+    start();
+    openPort();
+    const QRect view = rect(Ctl::View);
+
+    x->type(QStringLiteral("abc"));
+    x->key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitWire("abc\r").contains("abc\r"));
+
+    // Ctrl+F: the green terminal view comes up and takes the keys.
+    const QImage picture = settled();
+    x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
+    const QImage shown = waitChange(picture, view, view.width() * view.height() / 3);
+    ASSERT_FALSE(shown.isNull()) << "Ctrl+F did not show the terminal view";
+    EXPECT_GT(shareOf(shown, view, kViewGreen), 0.8);
+    x->type(QStringLiteral("def"));
+    x->key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitWire("def\r").contains("def\r"));
+
+    // Ctrl+F in the view: back to the picture screen, the red picture over the window.
+    x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
+    const QImage back = waitChange(shown, view, view.width() * view.height() / 3);
+    ASSERT_FALSE(back.isNull()) << "the view's Ctrl+F did not hide it";
+    keep(back, QStringLiteral("top-picture"));
+    EXPECT_GT(shareOf(back, view, QColor(200, 30, 30)), 0.8);
+    x->type(QStringLiteral("zz"));
+    x->key(QStringLiteral("Return"));
+    EXPECT_FALSE(waitWire("zz", 1500).contains("zz")) << "keys reached the device before a click";
+
+    // The "TXT" button shows the view again.
+    click(Ctl::Txt);
+    const QImage again = waitChange(back, view, view.width() * view.height() / 3);
+    ASSERT_FALSE(again.isNull()) << "the TXT button did not show the view";
+    EXPECT_GT(shareOf(again, view, kViewGreen), 0.8);
+}
+
+// The view's "/top.jpg" stays the window's picture when the drawing over it is wiped: a
+// page change wipes the drawing, and the picture is still there.
+TEST_F(Screens, TopPictureOutlivesAWipeOfTheDrawing)
+{
+    writeFile(QStringLiteral("top.jpg"), jpeg(QColor(30, 30, 200)));
+    start();
+    openPort();
+    x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
+    const QRect view = rect(Ctl::View);
+    ASSERT_TRUE(waitFor([&] { return shareOf(grab(), view, kViewGreen) > 0.8; }));
+    x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
+    ASSERT_TRUE(waitFor([&] { return shareOf(grab(), view, QColor(30, 30, 200)) > 0.8; }));
+
+    // Two pages of text: the page printer wipes the drawing at each page change.
+    QByteArray text;
+    for (int i = 0; i < 45; ++i)
+        text += "interface GigabitEthernet0/" + QByteArray::number(i) + "\r\n";
+    device(text);
+    ASSERT_TRUE(waitFor([&] { return readFile(QStringLiteral("110.txt")).contains("0/20"); }))
+        << "no page reached the capture log";
+    const QImage after = settled();
+    keep(after, QStringLiteral("after-wipe"));
+    EXPECT_GT(shareOf(after, view, QColor(30, 30, 200)), 0.5)
+        << "the window's picture went with the wipe";
+}
+
+// Keys that no handler consumes move and scroll the terminal view: PageUp shows older
+// text, End goes back; Up stays history recall.
+TEST_F(ViewKeys, PageUpAndEndScrollTheView)
+{
+    start();
+    openPort();
+    click(Ctl::Txt);
+    const QRect view = rect(Ctl::View);
+    QByteArray text;
+    for (int i = 0; i < 120; ++i)
+        text += "line " + QByteArray::number(i) + " of the running configuration\r\n";
+    device(text);
+    const QImage bottom = settled();
+    x->key(QStringLiteral("Page_Up"));
+    const QImage up = waitChange(bottom, view, 500);
+    ASSERT_FALSE(up.isNull()) << "PageUp did not scroll the view";
+    x->key(QStringLiteral("End"), {QStringLiteral("Control_L")});
+    const QImage end = waitChange(up, view, 500);
+    ASSERT_FALSE(end.isNull()) << "Ctrl+End did not move the view";
+    keep(end, QStringLiteral("end"));
+}
+
+// The time stamp of a received ":" carries the date and time in the locale's general
+// format: no zone name.
+TEST_F(TimeStamps, GeneralDateWithoutZoneUnderTwoLocales)
+{
+    struct Row {
+        const char *lang;
+        const char *pattern;
+    };
+    for (const Row r :
+         {Row{"zh_CN.UTF-8", "\\r\\n\\d{4}/\\d{1,2}/\\d{1,2} \\d{1,2}:\\d\\d:\\d\\d\\r\\n@_@"},
+          Row{"en_US.UTF-8",
+              "\\r\\n\\d{1,2}/\\d{1,2}/\\d{4} \\d{1,2}:\\d\\d:\\d\\d [AP]M\\r\\n@_@"}}) {
+        SCOPED_TRACE(r.lang);
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            app.waitForFinished(10000);
+            pty = std::make_unique<Pty>();
+        }
+        start({QStringLiteral("LANG=") + QString::fromLatin1(r.lang),
+               QStringLiteral("LC_ALL=") + QString::fromLatin1(r.lang)});
+        openPort();
+        x->type(QStringLiteral("H")); // time stamps on
+        QByteArray text = "Switch:";
+        for (int i = 0; i < 45; ++i)
+            text += "\r\nvlan " + QByteArray::number(i);
+        device(text + "\r\n");
+        ASSERT_TRUE(waitFor([&] { return readFile(QStringLiteral("110.txt")).contains("@_@"); }))
+            << "no stamped page reached the capture log";
+        const QString log = QString::fromUtf8(readFile(QStringLiteral("110.txt")));
+        EXPECT_TRUE(log.contains(QRegularExpression(QString::fromLatin1(r.pattern))))
+            << qPrintable(log.left(300));
+        EXPECT_FALSE(log.contains(QStringLiteral("UTC"))) << qPrintable(log.left(300));
+    }
+}
+
+} // namespace
+} // namespace bt::test
