@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 
 #include <cstdio>
 
@@ -55,8 +57,17 @@ int main(int argc, char **argv)
     h.pump(300);
     save(h, dir, "3-terminal-view");
 
+    // The operator drags over a line of the view: the selection shows.
+    QPlainTextEdit *view = h.window->richTextBox1();
+    QTextCursor c(view->document());
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
+    c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    view->setTextCursor(c);
+    save(h, dir, "4-terminal-view-selection");
+
     QTest::mouseClick(h.window->option2(), Qt::LeftButton);
     h.pump(100);
-    save(h, dir, "4-machine-control");
+    save(h, dir, "5-machine-control");
     return 0;
 }
