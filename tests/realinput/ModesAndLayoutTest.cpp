@@ -140,6 +140,19 @@ TEST_F(Layout, ResizeMovesTheColumnAndItWorksThere)
     EXPECT_TRUE(waitWire("show bios").contains("show bios"));
 }
 
+// In a narrow window the drawing area reaches under the port box: the box still takes
+// the press that unlocks it, and the port opens from there.
+TEST_F(Layout, NarrowWindowPortBoxStillTakesThePress)
+{
+    start();
+    x->resize(win, QSize(360, 420));
+    ASSERT_TRUE(waitFor([&] { return x->geometry(win).width() == 360; }));
+    settled();
+    // The press lands where the drawing area lies under the port box.
+    ASSERT_TRUE(rect(Ctl::Label1).contains(centre(Ctl::Text1)));
+    openPort();
+}
+
 // Every caption fits inside its button: the dark ink of the caption keeps clear of the
 // button's 2-pixel border (a clipped caption runs right up to it).
 TEST_F(Layout, CaptionsFitTheirButtons)
