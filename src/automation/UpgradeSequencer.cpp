@@ -3,6 +3,7 @@
 #include "automation/DeviceTexts.h"
 
 #include "session/Form1.h"
+#include "textlog/LineSplitters.h"
 
 #include <vector>
 
@@ -55,17 +56,6 @@ bool showsReportAbout(const Form1 &f, const Script &s)
 {
     const QString caption = f.Label1.caption();
     return caption.endsWith(kReportTail) && caption.contains(s.name);
-}
-
-// Cuts the script into lines and keeps them for sending: a handler that runs during the
-// yield may cut another text into the shared line table.
-std::vector<QString> splitScript(Form1 &f, const QString &text)
-{
-    f.bsfun(text);
-    std::vector<QString> lines;
-    for (long long i = 1; i < f.scn && size_t(i) < f.bsline.size(); ++i)
-        lines.push_back(f.bsline[size_t(i)]);
-    return lines;
 }
 
 // One line after the other, each followed by a cleared transmit count and the pacing
@@ -129,7 +119,7 @@ void loginPrompt(Form1 &f, const Script &test)
     if (showsReportAbout(f, test))
         f.Label1.setCaption(QString());
     f.outs = true;
-    sendLines(f, splitScript(f, test.read.text));
+    sendLines(f, bsfunLines(f, test.read.text));
     f.configrestart = true;
 }
 
@@ -165,7 +155,7 @@ bool scriptAtBootPrompt(Form1 &f, const Script &script, const QString &busyCapti
         return false;
     }
     f.outs = true;
-    const std::vector<QString> lines = splitScript(f, script.read.text);
+    const std::vector<QString> lines = bsfunLines(f, script.read.text);
     // Receive events that arrive now are held and run after this step.
     f.doEvents();
     f.Label1.setFontSize(kBusyFontSize);

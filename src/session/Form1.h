@@ -177,6 +177,11 @@ public:
     // not a number); empty when it was read or is missing. MAC programming refuses to start
     // while it is set, so that a damaged counter never hands out row 0 again.
     QString macnaProblem;
+    // The last counter write failed: the row in macna is not in "/macna.txt" yet, and MAC
+    // programming stays off until a write of it succeeds (tried again at Esc).
+    bool macnaUnsaved = false;
+    // The MAC list last loaded had line ends other than CR LF (read as CR LF).
+    bool macListLineEndsChanged = false;
 
     // ---- Module-wide values ------------------------------------------------------------
     std::vector<QString> keybuf = std::vector<QString>(kKeybufSize);

@@ -499,14 +499,14 @@ Expect listExpect(Form form)
 {
     const QString started = QStringLiteral("MAC开始导入升级！");
     switch (form) {
-    case Form::CrOnly:
     case Form::NoFinalEnd:
     case Form::Utf8Bom:
         return expect(std::nullopt, {started, QStringLiteral("rows 2")}, true);
-    // Records are lines ended by CR: an LF-only list is one record, the first row's
-    // serial number and address followed by the other rows as further fields.
+    // Lines end at CR or LF as at CR LF; the operator is told the list was read so.
+    case Form::CrOnly:
     case Form::LfOnly:
-        return expect(std::nullopt, {started, QStringLiteral("rows 1")}, true);
+        return expect(std::nullopt, {started, QStringLiteral("行尾"), QStringLiteral("rows 2")},
+                      true);
     // The list loads with what it holds; a row without a usable address stops MAC
     // programming, with a message, when the switch asks for it.
     case Form::Empty:
