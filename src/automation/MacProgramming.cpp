@@ -3,6 +3,7 @@
 #include "automation/DeviceTexts.h"
 
 #include "automation/MacListQuery.h"
+#include "automation/MacPreflight.h"
 #include "session/Form1.h"
 #include "textlog/LineSplitters.h"
 
@@ -97,7 +98,8 @@ bool recordSwitch(Form1 &f)
                         QStringLiteral("序列号为:") + serial);
     f.Label1.setFontSize(20);
     f.Label1.setCaption(written + address +
-                        QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial);
+                        QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial +
+                        QStringLiteral("\r\n\r\n") + macRowsLeft(f));
     f.macbios = false;
     f.rongchuoos = false;
     f.macnaUnsaved = !counted;
@@ -245,7 +247,12 @@ void macSwitch(Form1 &f, int &keyAscii)
         return;
     }
     f.devision1();
-    QString started = QStringLiteral("MAC开始导入升级！");
+    if (!macPreflight(f)) {
+        releaseMacLock(f);
+        f.ctrlc = false;
+        return;
+    }
+    QString started = QStringLiteral("MAC开始导入升级！") + macRowsLeft(f);
     if (f.macListLineEndsChanged)
         started += QStringLiteral("\r\n（MAC地址列表的行尾不是 CR LF，已按每行一条读入。）");
     f.Label1.setCaption(started);

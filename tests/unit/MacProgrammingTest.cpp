@@ -115,7 +115,8 @@ TEST(MacSwitch, EscLoadsTheListAndConsumesTheKey)
     EXPECT_TRUE(f.ctrlc);
     EXPECT_DOUBLE_EQ(f.lmc, 3);
     EXPECT_EQ(f.mactab.at(2, 2), address(2));
-    EXPECT_EQ(rig.label1.caption(), QStringLiteral("MAC开始导入升级！"));
+    EXPECT_EQ(rig.label1.caption(),
+              QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 0 行至第 2 行）。"));
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信    3   "));
 
     f.macbios = true;
@@ -155,7 +156,7 @@ TEST_P(MacSwitchRefusals, MacProgrammingStaysOff)
     ASSERT_FALSE(rig.dialogs.shown().empty()) << rig.dump();
     EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QString::fromUtf8(c.mentions)))
         << rig.dump();
-    EXPECT_NE(rig.label1.caption(), QStringLiteral("MAC开始导入升级！"));
+    EXPECT_FALSE(rig.label1.caption().startsWith(QStringLiteral("MAC开始导入升级！")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,9 +287,10 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
     }
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信  已写入第 5 个MAC地址：") +
                                         address(4) + QStringLiteral("序列号为:") + serial(4));
-    EXPECT_EQ(rig.label1.caption(), QStringLiteral("已写入第 5 个MAC地址：") + address(4) +
-                                        QStringLiteral("\r\n\r\n------序列号为:----------- --") +
-                                        serial(4));
+    EXPECT_EQ(rig.label1.caption(),
+              QStringLiteral("已写入第 5 个MAC地址：") + address(4) +
+                  QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial(4) +
+                  QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 5 行至第 9 行）。"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
     EXPECT_TRUE(rig.form->ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
@@ -319,11 +321,15 @@ TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
     EXPECT_TRUE(rig.form->ctrlb);
 }
 
+// The pre-flight refuses such a row at Esc; rule M still refuses a short address that
+// reaches it (here put into the table after the start).
 TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
 {
     Rig rig;
-    rig.writeFile("\\MACautro.txt", "SN1\t00-1a-2b-3c-4d-5\r\n");
+    rig.writeFile("\\MACautro.txt", macList(1));
     startRun(rig);
+    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    rig.form->mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
     rig.port.receive(kPrompt);
 
     EXPECT_TRUE(rig.port.written().isEmpty()) << rig.dump();
