@@ -6,6 +6,7 @@
 #include "automation/MacPreflight.h"
 #include "session/Form1.h"
 #include "textlog/LineSplitters.h"
+#include "textlog/SwitchLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,7 @@ void releaseMacLock(Form1 &f)
 
 void leaveMacMode(Form1 &f)
 {
+    closeSwitchLog(f);
     releaseMacLock(f);
     f.ctrlc = false;
     f.macbios = false;
@@ -73,8 +75,12 @@ void refuseStart(Form1 &f, const QString &text)
 
 // Rule S: the switch shows its new address (or "OK"): count it, record it, go on.
 // Returns true when the receive event ends here.
-bool recordSwitch(Form1 &f)
+bool recordSwitch(Form1 &f, const QString &chunk)
 {
+    // A switch confirmed before any break-in ("OK" at once) still gets its log.
+    if (!switchLogOpen(f))
+        openSwitchLog(f, f.mactab.at(currentRow(f), 1), chunk);
+    closeSwitchLog(f);
     f.Timer2.setEnabled(false);
     f.RichTextBox1.setText(QString());
     f.surface.cls();
@@ -137,8 +143,11 @@ bool recordSwitch(Form1 &f)
 
 // Rule M: the boot loader prompt: type the MAC command. Returns true when the receive event
 // ends here (an unusable address).
-bool sendAddress(Form1 &f, const QString &address)
+bool sendAddress(Form1 &f, const QString &address, const QString &chunk)
 {
+    // A switch that sat at its boot loader had no break-in: its log starts here.
+    if (!switchLogOpen(f))
+        openSwitchLog(f, f.mactab.at(currentRow(f), 1), chunk);
     f.outs = true;
     const QString command =
         f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ");
@@ -199,6 +208,7 @@ bool saveUnsavedCounter(Form1 &f)
 void macSwitch(Form1 &f, int &keyAscii)
 {
     if (f.ctrlc) {
+        closeSwitchLog(f);
         releaseMacLock(f);
         f.ctrlc = false;
         f.Label1.setCaption(QString());
@@ -261,15 +271,17 @@ void macSwitch(Form1 &f, int &keyAscii)
 bool macStep(Form1 &f)
 {
     f.delay(3);
-    f.chunkDisplay(f.MSComm1.isOpen() ? f.MSComm1.read() : QString());
+    const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
+    f.chunkDisplay(s);
 
     const QString address = f.mactab.at(currentRow(f), 2);
     const QString confirmation = colonForm(address);
     if ((f.macbios && f.RichTextBox1.contains(confirmation)) || f.RichTextBox1.contains(kMacOk))
-        return recordSwitch(f);
+        return recordSwitch(f, s);
     if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
-        return sendAddress(f, address);
+        return sendAddress(f, address, s);
     if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
+        openSwitchLog(f, f.mactab.at(currentRow(f), 1), s);
         f.output(kCtrlB);
         f.clearOutput();
         f.delay(f.hold);

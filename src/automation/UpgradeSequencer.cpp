@@ -4,6 +4,7 @@
 
 #include "session/Form1.h"
 #include "textlog/LineSplitters.h"
+#include "textlog/SwitchLog.h"
 
 #include <vector>
 
@@ -77,6 +78,7 @@ void clearView(Form1 &f)
 
 void handBack(Form1 &f)
 {
+    closeSwitchLog(f);
     f.ctrlb = false;
     f.Option2.setCaption(QStringLiteral("人"));
     f.Option2.setValue(false);
@@ -196,6 +198,12 @@ void upgradeStep(Form1 &f)
     f.delay(f.hold * 2);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
     f.chunkDisplay(s);
+    // The switch's log starts with the first break-in or boot-prompt script of the course
+    // and goes on through its restarts until the hand-back.
+    auto startLog = [&] {
+        if (!switchLogOpen(f))
+            openSwitchLog(f, QStringLiteral("upgrade"), s);
+    };
 
     // Every rule reads the view afresh: a rule that cleared it hides the text from the
     // rules after it.
@@ -209,22 +217,26 @@ void upgradeStep(Form1 &f)
         viewHas(f, kCtrlERestart)) {
         osFinished(f);
     } else if (viewHas(f, kBootPrompt) && !f.holdos && f.holdbios && f.biosos) {
+        startLog();
         if (scriptAtBootPrompt(f, os, QStringLiteral("正在升级OS 文件------"), nullptr)) {
             clearView(f);
             f.holdos = true;
         }
     } else if (!f.rongchuoos && viewHas(f, kBiosBooting) && !f.holdos && f.holdbios && f.biosos) {
+        startLog();
         breakIn(f, f.rongchuoos);
     }
 
     if ((f.holdbios && viewHas(f, kBiosDone)) || viewHas(f, kPowerCycle)) {
         biosFinished(f);
     } else if (viewHas(f, kBootPrompt) && !f.holdbios) {
+        startLog();
         if (scriptAtBootPrompt(f, bios, QStringLiteral("正在升级BIOS 文件------"), &f.Timer3)) {
             f.holdbios = true;
             clearView(f);
         }
     } else if (viewHas(f, kBiosBooting) && !f.holdbios && !f.rongchuobs) {
+        startLog();
         breakIn(f, f.rongchuobs);
     }
 }

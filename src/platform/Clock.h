@@ -3,6 +3,7 @@
 // midnight), a blocking sleep that costs no CPU, and the local date and time in the
 // general date format for the receive path's time stamps.
 
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -19,6 +20,8 @@ public:
     // Blocks until now() >= deadline. Processes no events.
     virtual void sleepUntil(Duration deadline) = 0;
     virtual QString generalDateTime() const = 0;
+    // The local date and time, for names of files written now.
+    virtual QDateTime localDateTime() const { return QDateTime::currentDateTime(); }
 };
 
 // The real clock: std::chrono::steady_clock and a blocking sleep.

@@ -26,6 +26,7 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "session/HandlerGate.h"
+#include "textlog/SwitchLog.h"
 
 #include <QString>
 
@@ -182,6 +183,8 @@ public:
     bool macnaUnsaved = false;
     // The MAC list last loaded had line ends other than CR LF (read as CR LF).
     bool macListLineEndsChanged = false;
+    // The console log of the switch on the line (MAC programming and the upgrade course).
+    SwitchLogState switchLog;
 
     // ---- Module-wide values ------------------------------------------------------------
     std::vector<QString> keybuf = std::vector<QString>(kKeybufSize);

@@ -592,7 +592,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MacCounterReread,
 struct Crash {
 };
 
-// Stops the program (throws) at the n-th write step, before or after doing it.
+// Stops the program (throws) at the n-th write step of the counter or the report, before or
+// after doing it.
 class CrashingFiles : public DiskFiles
 {
 public:
@@ -602,17 +603,19 @@ public:
     }
     bool replaceAtomically(const QString &path, const QString &text, QString *error) override
     {
-        return step([&] { return DiskFiles::replaceAtomically(path, text, error); });
+        return step(path, [&] { return DiskFiles::replaceAtomically(path, text, error); });
     }
     bool append(const QString &path, const QString &text, QString *error) override
     {
-        return step([&] { return DiskFiles::append(path, text, error); });
+        return step(path, [&] { return DiskFiles::append(path, text, error); });
     }
 
 private:
-    template <typename F> bool step(F write)
+    template <typename F> bool step(const QString &path, F write)
     {
-        if (m_left-- != 0)
+        const bool jobFile = path.endsWith(QStringLiteral("/macna.txt")) ||
+                             path.endsWith(QStringLiteral("/macnamac.txt"));
+        if (!jobFile || m_left-- != 0)
             return write();
         if (m_after)
             write();
