@@ -262,6 +262,9 @@ void macSwitch(Form1 &f, int &keyAscii)
         f.ctrlc = false;
         return;
     }
+    // A log the upgrade course opened for the switch on the line ends here: from now on
+    // the switch's text goes to its MAC log.
+    closeSwitchLog(f);
     QString started = QStringLiteral("MAC开始导入升级！") + macRowsLeft(f);
     if (f.macListLineEndsChanged)
         started += QStringLiteral("\r\n（MAC地址列表的行尾不是 CR LF，已按每行一条读入。）");

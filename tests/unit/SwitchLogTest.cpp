@@ -136,6 +136,32 @@ TEST(SwitchLog, EscEndsTheLogOfTheSwitchOnTheLine)
     EXPECT_EQ(files.first(), kBanner.toLatin1());
 }
 
+// Machine control breaks into a switch for the upgrade before Esc switches MAC programming
+// on: the switch's MAC log still holds its command and confirmation.
+TEST(SwitchLog, MacProgrammingStartedAfterAnUpgradeBreakInGetsItsOwnLog)
+{
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(3));
+    rig.load();
+    rig.openPort();
+    rig.form->Option2_MouseUp(mouse::Left, 0); // machine control
+    rig.port.receive(kBanner);
+    ASSERT_TRUE(switchLogOpen(*rig.form)) << rig.dump();
+    int key = key::Escape;
+    macSwitch(*rig.form, key);
+    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    rig.port.receive(kPrompt);
+    rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(0) + QStringLiteral("\r\n"));
+    ASSERT_DOUBLE_EQ(rig.form->macna, 1) << rig.dump();
+
+    const QMap<QString, QByteArray> files = logs(rig);
+    ASSERT_EQ(files.size(), 2) << QStringList(files.keys()).join(u' ').toStdString();
+    EXPECT_TRUE(files.firstKey().startsWith(QStringLiteral("sn0000-")));
+    EXPECT_TRUE(files.first().contains(("MAC address: " + colon(0)).toLatin1()));
+    EXPECT_TRUE(files.lastKey().startsWith(QStringLiteral("upgrade-")));
+    EXPECT_EQ(files.last(), kBanner.toLatin1());
+}
+
 TEST(SwitchLog, UpgradeCourseIsOneLogUpToTheHandBack)
 {
     Rig rig;
