@@ -4,10 +4,14 @@
 // Sizes: 30, 300 and 3000 rows (3000 is the most the tables accept), and the densest list
 // they accept: 3000 rows with about 33 occurrences of "00" each (near the 100001 limit).
 //
+// The pre-flight of a run (every row left checked against the list and the MAC report) on
+// the 3000-row list, with a report of 3000 lines from an earlier batch.
+//
 // Prints milliseconds per load and the growth ratio for ten times the rows.
 //
 //   build/bench/mac_list
 
+#include "automation/MacPreflight.h"
 #include "fakes/Rig.h"
 
 #include <benchmark/benchmark.h>
@@ -68,6 +72,32 @@ void BM_MacListDense(benchmark::State &state)
 }
 BENCHMARK(BM_MacListDense)->Unit(benchmark::kMillisecond);
 
+void BM_MacPreflight(benchmark::State &state)
+{
+    constexpr int kRows = 3000;
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(kRows, false));
+    QByteArray report;
+    for (int i = 0; i < kRows; ++i)
+        report += QStringLiteral("sn2025%1\t00-1a-2a-%2-%3-00\r\n")
+                      .arg(i, 6, 10, QChar(u'0'))
+                      .arg(i / 256, 2, 16, QChar(u'0'))
+                      .arg(i % 256, 2, 16, QChar(u'0'))
+                      .toLatin1();
+    rig.writeFile("/macnamac.txt", report);
+    rig.load();
+    Form1 &f = *rig.form;
+    f.query1(QStringLiteral("00"));
+    f.devision1();
+    f.macna = 0;
+    for (auto _ : state) {
+        if (!macPreflight(f))
+            state.SkipWithError("the list was refused");
+    }
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_MacPreflight)->Unit(benchmark::kMillisecond);
+
 // Keeps the time of each run for the summary.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -103,6 +133,8 @@ int main(int argc, char **argv)
     std::printf("  3000 rows  %8.3f ms   (target < 20 ms)\n", t3000);
     std::printf("  dense list %8.3f ms   (3000 rows, 97857 occurrences of \"00\")\n",
                 at("BM_MacListDense"));
+    std::printf("  pre-flight %8.3f ms   (3000 rows and a report of 3000 lines, target < 20 ms)\n",
+                at("BM_MacPreflight"));
     if (t30 > 0 && t300 > 0 && t3000 > 0)
         std::printf("  growth x10 rows: 30->300 x%.2f, 300->3000 x%.2f   (target <= x12)\n",
                     t300 / t30, t3000 / t300);

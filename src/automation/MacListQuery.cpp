@@ -144,6 +144,30 @@ QStringList distinctLines(const QString &t, const Occurrences &o)
     return lines;
 }
 
+// The list with every line ended by CR LF: lines of a list end at CR LF, at LF or at CR
+// alike, and the query and the split cut records at CR LF. Sets *changed when a line end
+// had another form.
+QString withCrLf(const QString &text, bool *changed)
+{
+    *changed = false;
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n + n / 16);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+            out += QLatin1StringView("\r\n");
+            ++i;
+        } else if (c == u'\r' || c == u'\n') {
+            out += QLatin1StringView("\r\n");
+            *changed = true;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool rewriteListing(Form1 &f, const QString &literal, const QString &text, QString *failures)
@@ -177,8 +201,10 @@ double query1(Form1 &f, const QString &qqrs)
                  Buttons::Ok);
         return kListRefused;
     }
+    f.macListLineEndsChanged = false;
     if (!list.text.isEmpty())
-        f.RichTextBox2.setText(list.text + QStringLiteral("\r\n"));
+        f.RichTextBox2.setText(withCrLf(list.text, &f.macListLineEndsChanged) +
+                               QStringLiteral("\r\n"));
     else
         f.msgBox(QStringLiteral("请再打开文件！"), Buttons::Ok);
 

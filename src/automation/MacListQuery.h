@@ -3,6 +3,9 @@
 // repeats, writes "\betweenp.txt", fills qrec and lmc and shows the result view. Called by
 // the MAC programming switch; the result view's double-click hides it.
 //
+// The list is read with its line ends made CR LF (a line may end at CR LF, LF or CR);
+// macListLineEndsChanged tells whether any had another form.
+//
 // query1 returns the record count, or kListRefused when the list was not loaded (the file
 // is missing or unreadable, or it holds more lines or key occurrences than the tables);
 // the operator has been told why, and qrec and lmc keep the previous list.

@@ -3,8 +3,12 @@
 #include "automation/DeviceTexts.h"
 
 #include "automation/MacListQuery.h"
+#include "automation/MacPreflight.h"
 #include "session/Form1.h"
+#include "textlog/LineSplitters.h"
+#include "textlog/SwitchLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bt
@@ -52,16 +56,31 @@ void releaseMacLock(Form1 &f)
 
 void leaveMacMode(Form1 &f)
 {
+    closeSwitchLog(f);
     releaseMacLock(f);
     f.ctrlc = false;
     f.macbios = false;
     f.rongchuoos = false;
 }
 
+// MAC programming does not start: the lock goes, the operator reads why in Label1 and in a
+// message box.
+void refuseStart(Form1 &f, const QString &text)
+{
+    releaseMacLock(f);
+    f.ctrlc = false;
+    f.Label1.setCaption(text);
+    f.msgBox(text, Buttons::Ok);
+}
+
 // Rule S: the switch shows its new address (or "OK"): count it, record it, go on.
 // Returns true when the receive event ends here.
-bool recordSwitch(Form1 &f)
+bool recordSwitch(Form1 &f, const QString &chunk)
 {
+    // A switch confirmed before any break-in ("OK" at once) still gets its log.
+    if (!switchLogOpen(f))
+        openSwitchLog(f, f.mactab.at(currentRow(f), 1), chunk);
+    closeSwitchLog(f);
     f.Timer2.setEnabled(false);
     f.RichTextBox1.setText(QString());
     f.surface.cls();
@@ -85,16 +104,19 @@ bool recordSwitch(Form1 &f)
                         QStringLiteral("序列号为:") + serial);
     f.Label1.setFontSize(20);
     f.Label1.setCaption(written + address +
-                        QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial);
+                        QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial +
+                        QStringLiteral("\r\n\r\n") + macRowsLeft(f));
     f.macbios = false;
     f.rongchuoos = false;
+    f.macnaUnsaved = !counted;
 
     if (!counted || !reported) {
         QString text = QStringLiteral("请注意：第 %1 个MAC地址 %2（序列号 %3）已写入交换机，但")
                            .arg(n, address, serial);
         if (!counted)
-            text += QStringLiteral("MAC行号文件 %1 无法写入（%2）。下次启动程序时它仍指向这个"
-                                   "地址：请先把 macna.txt 改为 %3，否则同一MAC地址会再次写入。")
+            text += QStringLiteral("MAC行号文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
+                                   "时程序先把 %3 写入 macna.txt，写入成功才继续；若要关闭程序，"
+                                   "请先把 macna.txt 改为 %3，否则同一MAC地址会再次写入。")
                         .arg(f.files.path(kCounterFile), counterWhy, n);
         if (!counted && !reported)
             text += QStringLiteral("另外，");
@@ -121,12 +143,15 @@ bool recordSwitch(Form1 &f)
 
 // Rule M: the boot loader prompt: type the MAC command. Returns true when the receive event
 // ends here (an unusable address).
-bool sendAddress(Form1 &f, const QString &address)
+bool sendAddress(Form1 &f, const QString &address, const QString &chunk)
 {
+    // A switch that sat at its boot loader had no break-in: its log starts here.
+    if (!switchLogOpen(f))
+        openSwitchLog(f, f.mactab.at(currentRow(f), 1), chunk);
     f.outs = true;
     const QString command =
         f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ");
-    f.bsfun(command + address + QStringLiteral("\r\n"));
+    const std::vector<QString> lines = bsfunLines(f, command + address + QStringLiteral("\r\n"));
     f.Timer2.setEnabled(true);
     f.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
     if (address.size() <= 16) {
@@ -136,9 +161,8 @@ bool sendAddress(Form1 &f, const QString &address)
         return true;
     }
     f.doEvents();
-    const long long lines = std::min<long long>(f.scn, (long long)f.bsline.size());
-    for (long long i = 1; i < lines; ++i) {
-        f.output(f.bsline[size_t(i)]);
+    for (const QString &line : lines) {
+        f.output(line);
         f.clearOutput();
         f.delay(f.hold);
         f.output(QStringLiteral("\r\n"));
@@ -147,14 +171,36 @@ bool sendAddress(Form1 &f, const QString &address)
     return false;
 }
 
-// Reads "/macna.txt" again; a file that has gone missing keeps the value in memory.
+// Reads "/macna.txt" again. The row held never goes back: another program on this folder
+// can only have moved the file forward, so the larger of the two is next. A file that has
+// gone missing or cannot be read keeps the row in memory.
 void rereadCounter(Form1 &f)
 {
     const ReadResult r = f.files.readText(f.files.path(kCounterFile));
     if (!r.ok)
         return;
     if (const std::optional<double> v = parseMacRow(r.text))
-        f.macna = *v;
+        f.macna = std::max(f.macna, *v);
+}
+
+// Writes the row held to "/macna.txt" when the last write of it failed. Returns false (and
+// tells the operator) when it still cannot be written.
+bool saveUnsavedCounter(Form1 &f)
+{
+    if (!f.macnaUnsaved)
+        return true;
+    QString why;
+    const QString n = QString::number(qint64(f.macna));
+    if (f.files.replaceAtomically(f.files.path(kCounterFile), n + QStringLiteral("\r\n"), &why)) {
+        f.macnaUnsaved = false;
+        return true;
+    }
+    refuseStart(f, QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）。\r\n"
+                                  "MAC导入升级没有开启：下一个要写入的行号是 %3，它必须先写入 "
+                                  "macna.txt，以免同一MAC地址写入两台交换机。请检查磁盘后再按 "
+                                  "Esc。")
+                       .arg(f.files.path(kCounterFile), why, n));
+    return false;
 }
 
 } // namespace
@@ -162,6 +208,7 @@ void rereadCounter(Form1 &f)
 void macSwitch(Form1 &f, int &keyAscii)
 {
     if (f.ctrlc) {
+        closeSwitchLog(f);
         releaseMacLock(f);
         f.ctrlc = false;
         f.Label1.setCaption(QString());
@@ -171,42 +218,37 @@ void macSwitch(Form1 &f, int &keyAscii)
     }
     keyAscii = 0;
     if (!f.macnaProblem.isEmpty()) {
-        const QString text =
-            QStringLiteral("MAC行号文件 %1 %2。\r\n"
-                           "MAC导入升级没有开启：请在 macna.txt 中写入要写入的下一行的行号"
-                           "（新列表从 0 开始），然后重新启动程序。")
-                .arg(f.files.path(kCounterFile), f.macnaProblem);
-        f.Label1.setCaption(text);
-        f.msgBox(text, Buttons::Ok);
+        refuseStart(f, QStringLiteral("MAC行号文件 %1 %2。\r\n"
+                                      "MAC导入升级没有开启：请在 macna.txt 中写入要写入的下一行的"
+                                      "行号（新列表从 0 开始），然后重新启动程序。")
+                           .arg(f.files.path(kCounterFile), f.macnaProblem));
         return;
     }
     QString holder;
     if (!f.files.tryLock(f.files.path(kLockFile), &holder)) {
-        const QString text =
-            QStringLiteral("MAC导入升级没有开启：%1 文件夹中的MAC地址列表%2。\r\n"
-                           "同一时间只能有一个程序写入MAC地址，以免同一个地址写入两台交换机。"
-                           "请先在另一个程序中退出MAC导入升级（按Esc）或关闭它，然后再试。")
-                .arg(f.files.folder(), holder);
-        f.Label1.setCaption(text);
-        f.msgBox(text, Buttons::Ok);
+        // The lock is another program's: refuseStart's release leaves it alone.
+        refuseStart(
+            f, QStringLiteral("MAC导入升级没有开启：%1 文件夹中的MAC地址列表%2。\r\n"
+                              "同一时间只能有一个程序写入MAC地址，以免同一个地址写入两台交换机。"
+                              "请先在另一个程序中退出MAC导入升级（按Esc）或关闭它，然后再试。")
+                   .arg(f.files.folder(), holder));
         return;
     }
     // Another program may have programmed switches from this folder since this one started:
-    // the counter file, not the value read at start-up, says which row is next.
+    // the counter file may name a later row than the one held.
     rereadCounter(f);
     if (!macnaUsable(f.macna)) {
-        releaseMacLock(f);
-        const QString text =
-            QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
-                           "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
-                           "（新列表从 0 开始），然后重新启动程序。")
-                .arg(f.files.path(kCounterFile))
-                .arg(f.macna)
-                .arg(MacTable::kRows - 1);
-        f.Label1.setCaption(text);
-        f.msgBox(text, Buttons::Ok);
+        refuseStart(
+            f, QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
+                              "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
+                              "（新列表从 0 开始），然后重新启动程序。")
+                   .arg(f.files.path(kCounterFile))
+                   .arg(f.macna)
+                   .arg(MacTable::kRows - 1));
         return;
     }
+    if (!saveUnsavedCounter(f))
+        return;
     f.ctrlc = true;
     if (f.query1(QStringLiteral("00")) == kListRefused) {
         releaseMacLock(f);
@@ -215,21 +257,34 @@ void macSwitch(Form1 &f, int &keyAscii)
         return;
     }
     f.devision1();
-    f.Label1.setCaption(QStringLiteral("MAC开始导入升级！"));
+    if (!macPreflight(f)) {
+        releaseMacLock(f);
+        f.ctrlc = false;
+        return;
+    }
+    // A log the upgrade course opened for the switch on the line ends here: from now on
+    // the switch's text goes to its MAC log.
+    closeSwitchLog(f);
+    QString started = QStringLiteral("MAC开始导入升级！") + macRowsLeft(f);
+    if (f.macListLineEndsChanged)
+        started += QStringLiteral("\r\n（MAC地址列表的行尾不是 CR LF，已按每行一条读入。）");
+    f.Label1.setCaption(started);
 }
 
 bool macStep(Form1 &f)
 {
     f.delay(3);
-    f.chunkDisplay(f.MSComm1.isOpen() ? f.MSComm1.read() : QString());
+    const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
+    f.chunkDisplay(s);
 
     const QString address = f.mactab.at(currentRow(f), 2);
     const QString confirmation = colonForm(address);
     if ((f.macbios && f.RichTextBox1.contains(confirmation)) || f.RichTextBox1.contains(kMacOk))
-        return recordSwitch(f);
+        return recordSwitch(f, s);
     if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
-        return sendAddress(f, address);
+        return sendAddress(f, address, s);
     if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
+        openSwitchLog(f, f.mactab.at(currentRow(f), 1), s);
         f.output(kCtrlB);
         f.clearOutput();
         f.delay(f.hold);

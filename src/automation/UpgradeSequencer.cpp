@@ -3,6 +3,8 @@
 #include "automation/DeviceTexts.h"
 
 #include "session/Form1.h"
+#include "textlog/LineSplitters.h"
+#include "textlog/SwitchLog.h"
 
 #include <vector>
 
@@ -57,17 +59,6 @@ bool showsReportAbout(const Form1 &f, const Script &s)
     return caption.endsWith(kReportTail) && caption.contains(s.name);
 }
 
-// Cuts the script into lines and keeps them for sending: a handler that runs during the
-// yield may cut another text into the shared line table.
-std::vector<QString> splitScript(Form1 &f, const QString &text)
-{
-    f.bsfun(text);
-    std::vector<QString> lines;
-    for (long long i = 1; i < f.scn && size_t(i) < f.bsline.size(); ++i)
-        lines.push_back(f.bsline[size_t(i)]);
-    return lines;
-}
-
 // One line after the other, each followed by a cleared transmit count and the pacing
 // pause. The line ends come from the script itself (each line after the first begins
 // with the LF of the previous CR LF).
@@ -87,6 +78,7 @@ void clearView(Form1 &f)
 
 void handBack(Form1 &f)
 {
+    closeSwitchLog(f);
     f.ctrlb = false;
     f.Option2.setCaption(QStringLiteral("人"));
     f.Option2.setValue(false);
@@ -129,7 +121,7 @@ void loginPrompt(Form1 &f, const Script &test)
     if (showsReportAbout(f, test))
         f.Label1.setCaption(QString());
     f.outs = true;
-    sendLines(f, splitScript(f, test.read.text));
+    sendLines(f, bsfunLines(f, test.read.text));
     f.configrestart = true;
 }
 
@@ -165,7 +157,7 @@ bool scriptAtBootPrompt(Form1 &f, const Script &script, const QString &busyCapti
         return false;
     }
     f.outs = true;
-    const std::vector<QString> lines = splitScript(f, script.read.text);
+    const std::vector<QString> lines = bsfunLines(f, script.read.text);
     // Receive events that arrive now are held and run after this step.
     f.doEvents();
     f.Label1.setFontSize(kBusyFontSize);
@@ -206,6 +198,12 @@ void upgradeStep(Form1 &f)
     f.delay(f.hold * 2);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
     f.chunkDisplay(s);
+    // The switch's log starts with the first break-in or boot-prompt script of the course
+    // and goes on through its restarts until the hand-back.
+    auto startLog = [&] {
+        if (!switchLogOpen(f))
+            openSwitchLog(f, QStringLiteral("upgrade"), s);
+    };
 
     // Every rule reads the view afresh: a rule that cleared it hides the text from the
     // rules after it.
@@ -219,22 +217,26 @@ void upgradeStep(Form1 &f)
         viewHas(f, kCtrlERestart)) {
         osFinished(f);
     } else if (viewHas(f, kBootPrompt) && !f.holdos && f.holdbios && f.biosos) {
+        startLog();
         if (scriptAtBootPrompt(f, os, QStringLiteral("正在升级OS 文件------"), nullptr)) {
             clearView(f);
             f.holdos = true;
         }
     } else if (!f.rongchuoos && viewHas(f, kBiosBooting) && !f.holdos && f.holdbios && f.biosos) {
+        startLog();
         breakIn(f, f.rongchuoos);
     }
 
     if ((f.holdbios && viewHas(f, kBiosDone)) || viewHas(f, kPowerCycle)) {
         biosFinished(f);
     } else if (viewHas(f, kBootPrompt) && !f.holdbios) {
+        startLog();
         if (scriptAtBootPrompt(f, bios, QStringLiteral("正在升级BIOS 文件------"), &f.Timer3)) {
             f.holdbios = true;
             clearView(f);
         }
     } else if (viewHas(f, kBiosBooting) && !f.holdbios && !f.rongchuobs) {
+        startLog();
         breakIn(f, f.rongchuobs);
     }
 }

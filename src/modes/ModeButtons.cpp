@@ -1,6 +1,7 @@
 #include "modes/ModeButtons.h"
 
 #include "session/Form1.h"
+#include "textlog/SwitchLog.h"
 
 namespace bt
 {
@@ -87,6 +88,8 @@ void option1Click(Form1 &f, int index)
 void option2MouseUp(Form1 &f)
 {
     f.delay(f.hold / 10);
+    // Either way the job on the line is over: its log is closed.
+    closeSwitchLog(f);
     if (f.Option2.caption() == kManual) {
         f.clearOutput();
         f.surface.cls();

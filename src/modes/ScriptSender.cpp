@@ -2,6 +2,7 @@
 
 #include "modes/ModeButtons.h"
 #include "session/Form1.h"
+#include "textlog/LineSplitters.h"
 
 namespace bt
 {
@@ -25,12 +26,10 @@ enum class ClearAt { AfterWrite, AfterPause };
 void sendDirect(Form1 &f, ClearAt clearAt)
 {
     f.outs = true;
-    f.bsfun(f.bstring);
+    const std::vector<QString> lines = bsfunLines(f, f.bstring);
     f.doEvents();
-    // The bound is taken once, when the loop starts.
-    const long long last = f.scn - 1;
-    for (long long k = 1; k <= last; ++k) {
-        f.output(splitLine(f, k));
+    for (const QString &line : lines) {
+        f.output(line);
         if (clearAt == ClearAt::AfterWrite) {
             f.clearOutput();
             f.delay(f.hold);

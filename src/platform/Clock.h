@@ -21,6 +21,8 @@ public:
     // Blocks until now() >= deadline. Processes no events.
     virtual void sleepUntil(Duration deadline) = 0;
     virtual QString generalDateTime() const = 0;
+    // The local date and time, for names of files written now.
+    virtual QDateTime localDateTime() const { return QDateTime::currentDateTime(); }
 };
 
 // The real clock: std::chrono::steady_clock and a blocking sleep.

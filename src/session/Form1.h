@@ -26,6 +26,7 @@
 #include "platform/Timer.h"
 #include "platform/Window.h"
 #include "session/HandlerGate.h"
+#include "textlog/SwitchLog.h"
 
 #include <QString>
 
@@ -177,6 +178,13 @@ public:
     // not a number); empty when it was read or is missing. MAC programming refuses to start
     // while it is set, so that a damaged counter never hands out row 0 again.
     QString macnaProblem;
+    // The last counter write failed: the row in macna is not in "/macna.txt" yet, and MAC
+    // programming stays off until a write of it succeeds (tried again at Esc).
+    bool macnaUnsaved = false;
+    // The MAC list last loaded had line ends other than CR LF (read as CR LF).
+    bool macListLineEndsChanged = false;
+    // The console log of the switch on the line (MAC programming and the upgrade course).
+    SwitchLogState switchLog;
 
     // ---- Module-wide values ------------------------------------------------------------
     std::vector<QString> keybuf = std::vector<QString>(kKeybufSize);

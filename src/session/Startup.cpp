@@ -4,6 +4,7 @@
 
 #include "modes/Layout.h"
 #include "session/Form1.h"
+#include "textlog/SwitchLog.h"
 
 #include <QFileInfo>
 
@@ -93,7 +94,8 @@ void formLoad(Form1 &f)
 
 void formUnload(Form1 &f)
 {
-    // Nothing is saved; the port is released.
+    // Nothing is saved but the switch's log; the port is released.
+    closeSwitchLog(f);
     if (f.MSComm1.isOpen())
         f.MSComm1.close();
 }

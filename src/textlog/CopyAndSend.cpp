@@ -2,6 +2,7 @@
 
 #include "session/Form1.h"
 #include "session/KeyLine.h"
+#include "textlog/LineSplitters.h"
 
 #include <algorithm>
 
@@ -15,10 +16,7 @@ void copyandsend(Form1 &f, const QString &copycontent)
     const QString text = typed ? keyline::joined(f, f.ib) + copycontent + QStringLiteral("\r\n")
                                : copycontent + QStringLiteral("\r\n");
     f.outs = true;
-    f.bsfun(text);
-    // The lines are taken now: a job run during the pass below may split its own script.
-    const std::vector<QString> lines(f.bsline.begin() + 1,
-                                     f.bsline.begin() + std::max<long long>(f.scn, 1));
+    const std::vector<QString> lines = bsfunLines(f, text);
     f.doEvents();
     for (const QString &line : lines) {
         f.output(line);

@@ -2,6 +2,8 @@
 
 #include "session/Form1.h"
 
+#include <algorithm>
+
 namespace bt
 {
 
@@ -34,6 +36,13 @@ long long cutAtCarriageReturns(const QString &st, std::vector<QString> &table, l
 void bsfun(Form1 &f, const QString &st)
 {
     f.scn = cutAtCarriageReturns(st, f.bsline, f.scd);
+}
+
+std::vector<QString> bsfunLines(Form1 &f, const QString &st)
+{
+    bsfun(f, st);
+    const auto first = f.bsline.begin() + 1;
+    return std::vector<QString>(first, first + std::max<long long>(f.scn - 1, 0));
 }
 
 void tsfun(Form1 &f, QString &tst)

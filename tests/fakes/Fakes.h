@@ -39,6 +39,12 @@ public:
     Duration now() const override { return m_now; }
     void sleepUntil(Duration deadline) override;
     QString generalDateTime() const override { return m_dateTime; }
+    // 2026-12-13 10:20:30 at virtual time 0, moving with it.
+    QDateTime localDateTime() const override
+    {
+        return QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30))
+            .addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(m_now).count());
+    }
 
     void advance(Duration d);
     // Runs the event loop for d: timers fire at their due times.

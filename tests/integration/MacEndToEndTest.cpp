@@ -1,12 +1,14 @@
 // A MAC production run against the simulated switch, by the real window offscreen: machine
 // control, Esc, then one switch after another (the simulator becomes the next switch once
-// its MAC is written). The program is stopped and started again in the middle of the run
-// on the same folder; the run goes on with the next row. The simulator's own record of
-// what each switch was given must agree with the terminal's report, line by line.
+// its MAC is written). The list has LF line ends only. The program is stopped and started
+// again in the middle of the run on the same folder; the run goes on with the next row.
+// The simulator's own record of what each switch was given must agree with the terminal's
+// report, line by line, and each switch leaves one console log holding its confirmation.
 
 #include "support/Harness.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -79,6 +81,16 @@ std::unique_ptr<Harness> startTerminal(const QMap<QString, QByteArray> &files)
     return h;
 }
 
+// The console logs under logs/ of the terminal's folder, by file name.
+void collectLogs(const Harness &h, QMap<QString, QByteArray> &into)
+{
+    QDirIterator it(h.path(QStringLiteral("/logs")), QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        into.insert(it.fileName(), readAll(it.filePath()));
+    }
+}
+
 QMap<QString, QByteArray> programFiles(const Harness &h)
 {
     QMap<QString, QByteArray> out;
@@ -113,7 +125,7 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     QByteArray serials;
     for (int i = 0; i < kRows; ++i) {
         list +=
-            (serial(i).toUpper() + u'\t' + address(i).toUpper() + QStringLiteral("\tport 0/1\r\n"))
+            (serial(i).toUpper() + u'\t' + address(i).toUpper() + QStringLiteral("\tport 0/1\n"))
                 .toLatin1();
         serials += serial(i).toLatin1() + '\n';
     }
@@ -156,6 +168,8 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     EXPECT_EQ(readAll(h->path("/macna.txt")), QByteArray("3\r\n"));
 
     // The program stops and starts again on the same folder.
+    QMap<QString, QByteArray> logs;
+    collectLogs(*h, logs);
     const QMap<QString, QByteArray> files = programFiles(*h);
     h.reset();
     h = startTerminal(files);
@@ -178,6 +192,21 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     EXPECT_EQ(readAll(record), QByteArray(want).replace("\r\n", "\n")) << trace(*h);
     EXPECT_TRUE(f->window.caption().contains(QStringLiteral("已写入第 5 个MAC地址：") + address(4)))
         << trace(*h);
+
+    // One log per switch holds its confirmation (a switch on the line when the program
+    // stopped may also have the start of a second log from the first program).
+    collectLogs(*h, logs);
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray confirmation =
+            "MAC address: " + address(i).replace(u'-', u':').toLatin1() + "\r\n";
+        int holding = 0;
+        for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
+            if (it.key().startsWith(serial(i) + u'-') && it.value().contains(confirmation))
+                ++holding;
+        }
+        EXPECT_EQ(holding, 1) << serial(i).toStdString()
+                              << " logs: " << QStringList(logs.keys()).join(u' ').toStdString();
+    }
     h.reset();
     finish();
 }

@@ -305,7 +305,10 @@ void pressEscInMachineControl(Rig &rig)
 Outcome counterAtStartup(Rig &rig, const Place &place)
 {
     place();
-    rig.writeFile("\\MACautro.txt", bytesOf(Kind::List, Form::Utf8Bom));
+    // Four rows: the counter's row 2 is inside the list.
+    rig.writeFile("\\MACautro.txt", bytesOf(Kind::List, Form::Utf8Bom) +
+                                        "SN0003\t00-1A-2B-3C-00-03\r\n"
+                                        "SN0004\t00-1A-2B-3C-00-04\r\n");
     rig.load();
     rig.openPort();
     pressEscInMachineControl(rig);
@@ -495,25 +498,25 @@ Expect counterExpect(Form form)
     }
 }
 
+const QString kNoRowsLeft = QStringLiteral("没有要写入的行");
+
 Expect listExpect(Form form)
 {
     const QString started = QStringLiteral("MAC开始导入升级！");
     switch (form) {
-    case Form::CrOnly:
     case Form::NoFinalEnd:
     case Form::Utf8Bom:
         return expect(std::nullopt, {started, QStringLiteral("rows 2")}, true);
-    // Records are lines ended by CR: an LF-only list is one record, the first row's
-    // serial number and address followed by the other rows as further fields.
+    // Lines end at CR or LF as at CR LF; the operator is told the list was read so.
+    case Form::CrOnly:
     case Form::LfOnly:
-        return expect(std::nullopt, {started, QStringLiteral("rows 1")}, true);
-    // The list loads with what it holds; a row without a usable address stops MAC
-    // programming, with a message, when the switch asks for it.
-    case Form::Empty:
-        return expect(std::nullopt, {QStringLiteral("请再打开文件！"), QStringLiteral("rows 0")},
+        return expect(std::nullopt, {started, QStringLiteral("行尾"), QStringLiteral("rows 2")},
                       true);
+    // A list without a row to program does not start MAC programming.
+    case Form::Empty:
+        return expect(std::nullopt, {QStringLiteral("请再打开文件！"), kNoRowsLeft}, false);
     case Form::Binary:
-        return expect(std::nullopt, {QStringLiteral("rows 0")}, true);
+        return expect(std::nullopt, {kNoRowsLeft}, false);
     case Form::InvalidGb18030:
         return expect(std::nullopt, {QStringLiteral("rows 2")}, true);
     case Form::Missing:

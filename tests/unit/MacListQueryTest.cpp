@@ -83,15 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "\t00" + repeat('a', 718) + "\t\r\n\t\t\r\n"},
         QueryCase{"upperCase", "SN1\tAA-00-CC\r\n", "\tsn1\taa-00-cc\t\r\n\t\t\r\n"},
         QueryCase{"twoKeysOneLine", "a 00 000 b\r\nz\r\n", "\ta 00 000 b\t\r\n\t\t\r\n"},
-        // Line feeds only: everything is in the first line, taken up to the first carriage
-        // return (the one appended to the list) or 719 characters beyond the key.
+        // Lines end at LF or at CR as at CR LF.
         QueryCase{"lineFeedsOnly",
                   "00" + repeat('x', 398) + "\n00" + repeat('y', 398) + "\n00" + repeat('z', 398) +
                       "\n",
-                  "\t00" + repeat('x', 398) + "\n00" + repeat('y', 317) + "\t\r\n" + "\t00" +
-                      repeat('x', 398) + "\n00" + repeat('y', 398) + "\n00" + repeat('z', 317) +
-                      "\t\r\n" + "\t00" + repeat('x', 398) + "\n00" + repeat('y', 398) + "\n00" +
-                      repeat('z', 398) + "\n\t\r\n\t\t\r\n"},
+                  "\t00" + repeat('x', 398) + "\t\r\n" + "\t00" + repeat('y', 398) + "\t\r\n" +
+                      "\t00" + repeat('z', 398) + "\t\r\n\t\t\r\n"},
+        QueryCase{"carriageReturnsOnly", "a 00\rb 00\rc", "\ta 00\t\r\n\tb 00\t\r\n\t\t\r\n"},
+        QueryCase{"mixedLineEnds", "a 00\nb 00\r\nc 00\rd 00",
+                  "\ta 00\t\r\n\tb 00\t\r\n\tc 00\t\r\n\td 00\t\r\n\t\t\r\n"},
+        // An empty line between (CR LF LF) stays an empty line, not part of a record.
+        QueryCase{"blankLineBetween", "a 00\r\n\nb 00\r\n", "\ta 00\t\r\n\tb 00\t\r\n\t\t\r\n"},
         // A first line that reappears later is kept at its later place only.
         QueryCase{"firstLineRepeatedLater", "a00\r\nb00\r\na00\r\n",
                   "\tb00\t\r\n\ta00\t\r\n\t\t\r\n"},

@@ -4,6 +4,7 @@
 // process killed in the middle of a run).
 
 #include "automation/MacProgramming.h"
+#include "fakes/DuringYield.h"
 #include "fakes/Rig.h"
 
 #include <QDir>
@@ -114,7 +115,8 @@ TEST(MacSwitch, EscLoadsTheListAndConsumesTheKey)
     EXPECT_TRUE(f.ctrlc);
     EXPECT_DOUBLE_EQ(f.lmc, 3);
     EXPECT_EQ(f.mactab.at(2, 2), address(2));
-    EXPECT_EQ(rig.label1.caption(), QStringLiteral("MAC开始导入升级！"));
+    EXPECT_EQ(rig.label1.caption(),
+              QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 0 行至第 2 行）。"));
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信    3   "));
 
     f.macbios = true;
@@ -154,7 +156,7 @@ TEST_P(MacSwitchRefusals, MacProgrammingStaysOff)
     ASSERT_FALSE(rig.dialogs.shown().empty()) << rig.dump();
     EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QString::fromUtf8(c.mentions)))
         << rig.dump();
-    EXPECT_NE(rig.label1.caption(), QStringLiteral("MAC开始导入升级！"));
+    EXPECT_FALSE(rig.label1.caption().startsWith(QStringLiteral("MAC开始导入升级！")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,9 +287,10 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
     }
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信  已写入第 5 个MAC地址：") +
                                         address(4) + QStringLiteral("序列号为:") + serial(4));
-    EXPECT_EQ(rig.label1.caption(), QStringLiteral("已写入第 5 个MAC地址：") + address(4) +
-                                        QStringLiteral("\r\n\r\n------序列号为:----------- --") +
-                                        serial(4));
+    EXPECT_EQ(rig.label1.caption(),
+              QStringLiteral("已写入第 5 个MAC地址：") + address(4) +
+                  QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial(4) +
+                  QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 5 行至第 9 行）。"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
     EXPECT_TRUE(rig.form->ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
@@ -318,11 +321,15 @@ TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
     EXPECT_TRUE(rig.form->ctrlb);
 }
 
+// The pre-flight refuses such a row at Esc; rule M still refuses a short address that
+// reaches it (here put into the table after the start).
 TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
 {
     Rig rig;
-    rig.writeFile("\\MACautro.txt", "SN1\t00-1a-2b-3c-4d-5\r\n");
+    rig.writeFile("\\MACautro.txt", macList(1));
     startRun(rig);
+    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    rig.form->mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
     rig.port.receive(kPrompt);
 
     EXPECT_TRUE(rig.port.written().isEmpty()) << rig.dump();
@@ -339,6 +346,95 @@ TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
         << rig.dump();
     EXPECT_FALSE(rig.timer2.isEnabled());
 }
+
+// Rule M splits its command, then yields to pending events once before it writes: what
+// splits another text into the line table meanwhile must not change what the switch gets.
+class MacRuleMYield : public ::testing::TestWithParam<Resplitter>
+{
+};
+
+TEST_P(MacRuleMYield, SendsTheCommandSplitBeforeThePass)
+{
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(3));
+    startRun(rig);
+    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    size_t mark = kNotRun;
+    queueResplit(rig, GetParam(), &mark);
+
+    rig.port.receive(kPrompt);
+
+    ASSERT_NE(mark, kNotRun) << rig.dump();
+    EXPECT_EQ(writesFrom(rig, mark), (QStringList{QStringLiteral("m ") + address(0), "\r\n"}))
+        << rig.dump();
+    EXPECT_TRUE(rig.form->macbios);
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringThePass, MacRuleMYield, ::testing::ValuesIn(resplitters()),
+                         resplitterName<::testing::TestParamInfo<Resplitter>>);
+
+// ---- Line ends of the list ------------------------------------------------------------------
+
+// The list of macList(n) with the line end of row i taken from ends (cycled).
+QByteArray withLineEnds(int n, const std::vector<QByteArray> &ends)
+{
+    QList<QByteArray> rows = macList(n).split('\n');
+    rows.removeLast();
+    QByteArray out;
+    for (int i = 0; i < rows.size(); ++i)
+        out += rows[i].chopped(1) + ends[size_t(i) % ends.size()];
+    return out;
+}
+
+struct LineEndCase {
+    const char *name;
+    std::vector<QByteArray> ends;
+};
+
+class MacListLineEnds : public ::testing::TestWithParam<LineEndCase>
+{
+};
+
+// A run of four switches: what the port got, the report and Label1 after Esc.
+struct RunRecord {
+    QString written;
+    QByteArray report;
+    QString startCaption;
+};
+
+RunRecord runFourSwitches(const QByteArray &list)
+{
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", list);
+    startRun(rig);
+    RunRecord r;
+    r.startCaption = rig.label1.caption();
+    EXPECT_TRUE(rig.form->ctrlc) << rig.dump();
+    EXPECT_DOUBLE_EQ(rig.form->lmc, 6) << rig.dump();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(programSwitch(rig), address(i)) << rig.dump();
+    r.written = rig.port.written();
+    r.report = rig.readFile("/macnamac.txt");
+    return r;
+}
+
+TEST_P(MacListLineEnds, ProgramsExactlyLikeItsCrLfTwin)
+{
+    const RunRecord twin = runFourSwitches(macList(6));
+    const RunRecord run = runFourSwitches(withLineEnds(6, GetParam().ends));
+    EXPECT_EQ(visible(run.written), visible(twin.written));
+    EXPECT_EQ(run.report, twin.report);
+    // The operator is told that the line ends were read as CR LF.
+    EXPECT_TRUE(run.startCaption.contains(QStringLiteral("行尾")))
+        << run.startCaption.toStdString();
+    EXPECT_FALSE(twin.startCaption.contains(QStringLiteral("行尾")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MacListLineEnds,
+                         ::testing::Values(LineEndCase{"lineFeedsOnly", {"\n"}},
+                                           LineEndCase{"carriageReturnsOnly", {"\r"}},
+                                           LineEndCase{"mixed", {"\n", "\r\n", "\r"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- File failures -------------------------------------------------------------------------
 
@@ -361,6 +457,8 @@ public:
             return refuse(error);
         return DiskFiles::append(path, text, error);
     }
+
+    void setCounterFails(bool fails) { m_counter = fails; }
 
 private:
     static bool refuse(QString *error)
@@ -416,12 +514,86 @@ INSTANTIATE_TEST_SUITE_P(Failures, MacRunWriteFailures,
                                            FailureCase{"both", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A counter write that fails keeps MAC programming off until the row this program holds
+// has been written: Esc tries again before anything is sent, and the row never goes back
+// to the one the file still holds.
+TEST(MacCounterWriteFailure, TheRowNeverGoesBackAndEscWritesItFirst)
+{
+    Rig rig;
+    auto files = std::make_unique<FailingFiles>(rig.dir.path(), false, false);
+    FailingFiles *disk = files.get();
+    rig.useFiles(std::move(files));
+    rig.writeFile("\\MACautro.txt", macList(5));
+    startRun(rig);
+    Form1 &f = *rig.form;
+    EXPECT_EQ(programSwitch(rig), address(0));
+    disk->setCounterFails(true);
+    EXPECT_EQ(programSwitch(rig), address(1)) << rig.dump();
+    ASSERT_FALSE(f.ctrlc);
+    EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
+
+    // The disk is still at fault: Esc is refused and the next switch gets nothing.
+    const size_t boxes = rig.dialogs.shown().size();
+    int key = key::Escape;
+    macSwitch(f, key);
+    EXPECT_FALSE(f.ctrlc) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), boxes + 1) << rig.dump();
+    EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QStringLiteral("macna.txt")));
+    EXPECT_EQ(programSwitch(rig), QString()) << rig.dump();
+    EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
+
+    // Once the row can be written, Esc writes it, and the run goes on with the next address.
+    disk->setCounterFails(false);
+    key = key::Escape;
+    macSwitch(f, key);
+    ASSERT_TRUE(f.ctrlc) << rig.dump();
+    EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("2\r\n"));
+    EXPECT_EQ(programSwitch(rig), address(2)) << rig.dump();
+}
+
+struct RereadCase {
+    const char *name;
+    const char *file; // what macna.txt holds when Esc is pressed again
+    int next;         // the row programmed next
+};
+
+class MacCounterReread : public ::testing::TestWithParam<RereadCase>
+{
+};
+
+TEST_P(MacCounterReread, EscTakesTheLargerOfTheFileAndTheRowHeld)
+{
+    const RereadCase &c = GetParam();
+    Rig rig;
+    rig.writeFile("\\MACautro.txt", macList(10));
+    startRun(rig);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(programSwitch(rig), address(i)) << rig.dump();
+    int key = key::Escape;
+    macSwitch(*rig.form, key);
+    ASSERT_FALSE(rig.form->ctrlc);
+
+    rig.writeFile("/macna.txt", c.file);
+    key = key::Escape;
+    macSwitch(*rig.form, key);
+    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    EXPECT_DOUBLE_EQ(rig.form->macna, c.next);
+    EXPECT_EQ(programSwitch(rig), address(c.next)) << rig.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MacCounterReread,
+                         ::testing::Values(RereadCase{"fileBehind", "1\r\n", 3},
+                                           RereadCase{"fileSame", "3\r\n", 3},
+                                           RereadCase{"fileAhead", "6\r\n", 6}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- Crash safety ----------------------------------------------------------------------------
 
 struct Crash {
 };
 
-// Stops the program (throws) at the n-th write step, before or after doing it.
+// Stops the program (throws) at the n-th write step of the counter or the report, before or
+// after doing it.
 class CrashingFiles : public DiskFiles
 {
 public:
@@ -431,17 +603,19 @@ public:
     }
     bool replaceAtomically(const QString &path, const QString &text, QString *error) override
     {
-        return step([&] { return DiskFiles::replaceAtomically(path, text, error); });
+        return step(path, [&] { return DiskFiles::replaceAtomically(path, text, error); });
     }
     bool append(const QString &path, const QString &text, QString *error) override
     {
-        return step([&] { return DiskFiles::append(path, text, error); });
+        return step(path, [&] { return DiskFiles::append(path, text, error); });
     }
 
 private:
-    template <typename F> bool step(F write)
+    template <typename F> bool step(const QString &path, F write)
     {
-        if (m_left-- != 0)
+        const bool jobFile = path.endsWith(QStringLiteral("/macna.txt")) ||
+                             path.endsWith(QStringLiteral("/macnamac.txt"));
+        if (!jobFile || m_left-- != 0)
             return write();
         if (m_after)
             write();

@@ -2,6 +2,7 @@
 // OS script, the paced sender (Timer1, one line per 50 ms tick) and the final line end of a
 // factory reset (Timer5, 3 s).
 
+#include "fakes/DuringYield.h"
 #include "fakes/Rig.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,34 @@ TEST(DirectSend, MachineControlSkipsTheDirectSendButStartsThePacedSender)
     EXPECT_EQ(rig.port.written(), QStringLiteral("x")) << rig.dump();
     EXPECT_FALSE(f.sd);
 }
+
+// The direct send yields to pending events once after splitting its script; whatever
+// splits another text meanwhile must not change what it sends.
+class DirectSendYield : public ::testing::TestWithParam<Resplitter>
+{
+};
+
+TEST_P(DirectSendYield, SendsTheLinesSplitBeforeThePass)
+{
+    for (const bool bios : {true, false}) {
+        SCOPED_TRACE(bios ? "bs" : "os");
+        Rig rig;
+        ready(rig);
+        Form1 &f = *rig.form;
+        (bios ? f.bs : f.os) = true;
+        f.bstring = QStringLiteral("one\r\ntwo\r\n");
+        size_t mark = kNotRun;
+        queueResplit(rig, GetParam(), &mark);
+
+        f.Form_Click();
+
+        ASSERT_NE(mark, kNotRun) << rig.dump();
+        EXPECT_EQ(writesFrom(rig, mark), (QStringList{"one", "\ntwo"})) << rig.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringThePass, DirectSendYield, ::testing::ValuesIn(resplitters()),
+                         resplitterName<::testing::TestParamInfo<Resplitter>>);
 
 TEST(PacedSender, NewFileWhileSendingContinuesAtTheSameLineNumber)
 {

@@ -2,6 +2,7 @@
 // what goes to the switch, which flags hold afterwards and which boxes the operator sees;
 // the watchdog; scripts that are missing; events that arrive while the job waits.
 
+#include "fakes/DuringYield.h"
 #include "fakes/Rig.h"
 
 #include <QDir>
@@ -397,6 +398,36 @@ TEST(UpgradeSequencer, BstringFollowsBiosTxtAndIsEmptyWithoutIt)
     EXPECT_EQ(rig.form->bstring, QString());
     EXPECT_TRUE(rig.label1.caption().isEmpty()) << "no rule needed the file";
 }
+
+// The BIOS and OS scripts at the boot loader prompt are split, then the sequencer yields to
+// pending events once: what splits another text meanwhile must not change what it sends.
+class UpgradeScriptYield : public ::testing::TestWithParam<Resplitter>
+{
+};
+
+TEST_P(UpgradeScriptYield, SendsTheScriptSplitBeforeThePass)
+{
+    struct Stage {
+        const char *name;
+        int flags;
+        QStringList lines;
+    };
+    for (const Stage &stage : {Stage{"bios", B, kBiosLines}, Stage{"os", E, kOsLines}}) {
+        SCOPED_TRACE(stage.name);
+        Rig rig;
+        machineControl(rig, stage.flags);
+        size_t mark = kNotRun;
+        queueResplit(rig, GetParam(), &mark);
+
+        rig.port.receive(kPrompt);
+
+        ASSERT_NE(mark, kNotRun) << rig.dump();
+        EXPECT_EQ(writesFrom(rig, mark), stage.lines) << rig.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringThePass, UpgradeScriptYield, ::testing::ValuesIn(resplitters()),
+                         resplitterName<::testing::TestParamInfo<Resplitter>>);
 
 TEST(UpgradeSequencer, AReceiveEventDuringTheYieldRunsAfterTheScript)
 {

@@ -1,0 +1,238 @@
+#include "automation/MacPreflight.h"
+
+#include "session/Form1.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace bt
+{
+
+namespace
+{
+
+const QString kListFile = QStringLiteral("\\MACautro.txt");
+const QString kReportFile = QStringLiteral("/macnamac.txt");
+
+// Rows at fault named in the message; the rest are counted.
+constexpr size_t kNamedFaults = 10;
+// An address or serial number longer than this is cut short in the message.
+constexpr qsizetype kShownChars = 40;
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+// A field as the message shows it: control characters as "·", long texts cut short.
+QString shown(const QString &text)
+{
+    QString out = text.left(kShownChars);
+    for (QChar &c : out) {
+        if (isControl(c))
+            c = QChar(u'·');
+    }
+    if (text.size() > kShownChars)
+        out += QStringLiteral("…");
+    return out;
+}
+
+// The rows of the list that hold each key, in row order.
+using RowsByKey = QHash<QString, std::vector<long long>>;
+
+// The first row other than row that holds key, or -1.
+long long otherRow(const RowsByKey &rows, const QString &key, long long row)
+{
+    const auto it = rows.constFind(key);
+    if (it == rows.cend())
+        return -1;
+    for (const long long r : *it) {
+        if (r != row)
+            return r;
+    }
+    return -1;
+}
+
+// The addresses the report records, by their pairs, with the serial number recorded.
+QHash<QString, QString> reportedAddresses(const QString &report)
+{
+    QHash<QString, QString> out;
+    qsizetype start = 0;
+    const qsizetype n = report.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && report.at(end) != u'\r' && report.at(end) != u'\n')
+            ++end;
+        const QStringView line = QStringView(report).mid(start, end - start);
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab >= 0) {
+            const QString pairs = macPairs(line.mid(tab + 1).trimmed().toString());
+            if (!pairs.isEmpty() && !out.contains(pairs))
+                out.insert(pairs, line.left(tab).toString());
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+QString faultLine(const MacRowFault &fault)
+{
+    return QStringLiteral("第 %1 行  序列号“%2”  MAC地址“%3”：%4")
+        .arg(fault.row)
+        .arg(shown(fault.serial), shown(fault.address), fault.reasons.join(QStringLiteral("；")));
+}
+
+QString refusal(const Form1 &f, const std::vector<MacRowFault> &faults)
+{
+    QString text = QStringLiteral("MAC地址列表 %1 中有 %2 行不能使用，MAC导入升级没有开启，"
+                                  "没有向交换机发送任何内容：\r\n")
+                       .arg(f.files.path(kListFile))
+                       .arg(faults.size());
+    bool inReport = false;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        inReport = inReport || faults[i].inReport;
+        if (i < kNamedFaults)
+            text += faultLine(faults[i]) + QStringLiteral("\r\n");
+    }
+    if (faults.size() > kNamedFaults)
+        text += QStringLiteral("另有 %1 行有问题。\r\n").arg(faults.size() - kNamedFaults);
+    text += QStringLiteral("（行号与 macna.txt 中的行号相同，从 0 起。）\r\n"
+                           "请改正 MACautro.txt 中的这些行后再按 Esc。");
+    if (inReport)
+        text += QStringLiteral("\r\n报告文件 %1 记录的地址已经写入过交换机。如确实要再次使用这些"
+                               "地址，请先把旧的报告文件移到别处，再按 Esc。")
+                    .arg(f.files.path(kReportFile));
+    return text;
+}
+
+void refuse(Form1 &f, const QString &text)
+{
+    f.Label1.setCaption(text);
+    f.msgBox(text, Buttons::Ok);
+}
+
+} // namespace
+
+QString macPairs(const QString &address)
+{
+    if (address.size() != 17)
+        return QString();
+    QString pairs;
+    pairs.reserve(12);
+    for (qsizetype i = 0; i < 17; ++i) {
+        const QChar c = address.at(i);
+        if (i % 3 == 2) {
+            if (isControl(c))
+                return QString();
+        } else if (isHexDigit(c)) {
+            pairs += c.toLower();
+        } else {
+            return QString();
+        }
+    }
+    return pairs;
+}
+
+std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, long long lmc,
+                                      const QString &report)
+{
+    RowsByKey addressRows;
+    RowsByKey serialRows;
+    std::vector<QString> pairsOf(size_t(std::max<long long>(lmc, 0)));
+    for (long long r = 0; r < lmc; ++r) {
+        pairsOf[size_t(r)] = macPairs(table.at(r, 2));
+        if (!pairsOf[size_t(r)].isEmpty())
+            addressRows[pairsOf[size_t(r)]].push_back(r);
+        const QString serial = table.at(r, 1).trimmed();
+        if (!serial.isEmpty())
+            serialRows[serial].push_back(r);
+    }
+    const QHash<QString, QString> reported = reportedAddresses(report);
+
+    std::vector<MacRowFault> faults;
+    for (long long r = std::max<long long>(from, 0); r < lmc; ++r) {
+        MacRowFault fault;
+        fault.row = r;
+        fault.serial = table.at(r, 1);
+        fault.address = table.at(r, 2);
+        const QString &pairs = pairsOf[size_t(r)];
+        if (fault.address.isEmpty()) {
+            fault.reasons << QStringLiteral("没有MAC地址");
+        } else if (pairs.isEmpty()) {
+            fault.reasons << QStringLiteral("MAC地址格式不对（应为六组两位十六进制数，组间各一个"
+                                            "分隔符，共 17 个字符，不能有其他字符）");
+        } else {
+            if (const long long other = otherRow(addressRows, pairs, r); other >= 0)
+                fault.reasons << QStringLiteral("MAC地址与第 %1 行相同").arg(other);
+            if (const auto it = reported.constFind(pairs); it != reported.cend()) {
+                fault.inReport = true;
+                fault.reasons
+                    << QStringLiteral("MAC地址已写入过交换机（报告中序列号“%1”）").arg(shown(*it));
+            }
+        }
+        const QString serial = fault.serial.trimmed();
+        if (serial.isEmpty())
+            fault.reasons << QStringLiteral("没有序列号");
+        else if (const long long other = otherRow(serialRows, serial, r); other >= 0)
+            fault.reasons << QStringLiteral("序列号与第 %1 行相同").arg(other);
+        if (!fault.reasons.isEmpty())
+            faults.push_back(std::move(fault));
+    }
+    return faults;
+}
+
+bool macPreflight(Form1 &f)
+{
+    const long long from = (long long)f.macna;
+    const long long lmc = (long long)f.lmc;
+    if (from >= lmc) {
+        refuse(f,
+               QStringLiteral("MAC地址列表 %1 共 %2 行，从 macna.txt 的第 %3 行起没有要写入的行。"
+                              "\r\nMAC导入升级没有开启，没有向交换机发送任何内容：新的列表请先"
+                              "把 macna.txt 改为要写入的第一行的行号（从 0 起），然后重新启动"
+                              "程序。")
+                   .arg(f.files.path(kListFile))
+                   .arg(lmc)
+                   .arg(from));
+        return false;
+    }
+
+    const QString reportPath = f.files.path(kReportFile);
+    QString report;
+    if (QFileInfo::exists(reportPath)) {
+        const ReadResult r = f.files.readText(reportPath);
+        if (!r.ok) {
+            refuse(f, QStringLiteral("无法读取MAC报告文件 %1（%2），不能检查列表中的地址是否"
+                                     "已经写入过交换机。\r\nMAC导入升级没有开启，没有向交换机"
+                                     "发送任何内容。")
+                          .arg(reportPath, r.error));
+            return false;
+        }
+        report = r.text;
+    }
+
+    const std::vector<MacRowFault> faults = checkMacRows(f.mactab, from, lmc, report);
+    if (faults.empty())
+        return true;
+    refuse(f, refusal(f, faults));
+    return false;
+}
+
+QString macRowsLeft(const Form1 &f)
+{
+    const long long left = std::max<long long>((long long)f.lmc - (long long)f.macna, 0);
+    if (left == 0)
+        return QStringLiteral("本次没有剩余要写入的行。");
+    return QStringLiteral("本次还有 %1 行要写入（第 %2 行至第 %3 行）。")
+        .arg(left)
+        .arg((long long)f.macna)
+        .arg((long long)f.lmc - 1);
+}
+
+} // namespace bt

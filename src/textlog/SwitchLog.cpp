@@ -1,0 +1,114 @@
+#include "textlog/SwitchLog.h"
+
+#include "session/Form1.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace bt
+{
+
+namespace
+{
+
+const QString kLogFolder = QStringLiteral("/logs");
+
+// A name that is one file name on every system: path separators, characters a file name
+// cannot hold and control characters become "_".
+QString fileNamePart(const QString &name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    QString out = name.trimmed();
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c))
+            c = QChar(u'_');
+    }
+    if (out.startsWith(u'.'))
+        out[0] = QChar(u'_');
+    return out.isEmpty() ? QStringLiteral("_") : out;
+}
+
+// Text with every line end as CR LF. A CR LF split over two chunks stays one line end.
+QString withCrLf(SwitchLogState &log, const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            if (!log.afterCr)
+                out += QLatin1StringView("\r\n");
+        } else if (c == u'\r') {
+            out += QLatin1StringView("\r\n");
+        } else {
+            out += c;
+        }
+        log.afterCr = c == u'\r';
+    }
+    return out;
+}
+
+// Names the log in Label1, once; the log is not written again.
+void failed(Form1 &f, const QString &why)
+{
+    SwitchLogState &log = f.switchLog;
+    if (log.failed)
+        return;
+    log.failed = true;
+    const QString caption = f.Label1.caption();
+    QString note = QStringLiteral("无法写入交换机记录 %1（%2），作业照常继续。").arg(log.path, why);
+    if (!caption.isEmpty())
+        note += QStringLiteral("\r\n") + caption;
+    f.Label1.setCaption(note);
+}
+
+} // namespace
+
+void openSwitchLog(Form1 &f, const QString &name, const QString &first)
+{
+    closeSwitchLog(f);
+    SwitchLogState &log = f.switchLog;
+    const QString folder = f.files.path(kLogFolder);
+    const QString stem = folder + u'/' + fileNamePart(name) + u'-' +
+                         f.clock.localDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    log.path = stem + QStringLiteral(".txt");
+    for (int n = 2; QFileInfo::exists(log.path); ++n)
+        log.path = stem + QStringLiteral("-%1.txt").arg(n);
+    log.afterCr = false;
+    log.failed = false;
+    if (!QDir().mkpath(folder)) {
+        failed(f, QStringLiteral("无法创建文件夹 %1").arg(folder));
+        return;
+    }
+    QString why;
+    if (!f.files.appendLog(log.path, withCrLf(log, first), &why))
+        failed(f, why);
+}
+
+bool switchLogOpen(const Form1 &f)
+{
+    return !f.switchLog.path.isEmpty();
+}
+
+void switchLogWrite(Form1 &f, const QString &text)
+{
+    SwitchLogState &log = f.switchLog;
+    if (log.path.isEmpty() || log.failed || text.isEmpty())
+        return;
+    QString why;
+    if (!f.files.appendLog(log.path, withCrLf(log, text), &why))
+        failed(f, why);
+}
+
+void closeSwitchLog(Form1 &f)
+{
+    SwitchLogState &log = f.switchLog;
+    if (log.path.isEmpty())
+        return;
+    QString why;
+    // Appending nothing with a sync puts what was appended on the disk.
+    if (!log.failed && !f.files.append(log.path, QString(), &why))
+        failed(f, why);
+    log = SwitchLogState{};
+}
+
+} // namespace bt

@@ -1,0 +1,35 @@
+#pragma once
+// One console log per switch. While MAC programming or the upgrade course runs, what the
+// chunk display shows for the switch on the line goes to its own file under "logs/" in the
+// program folder ("logs/<serial>-<yyyyMMdd-HHmmss>.txt" for a MAC run,
+// "logs/upgrade-<yyyyMMdd-HHmmss>.txt" for an upgrade): GB18030 with CR LF line ends,
+// appended as text arrives and synced when the switch is done, so that a crash loses at
+// most the last chunk. A log that cannot be written is named once in Label1; the job goes
+// on regardless.
+//
+// The jobs open the log at the break-in (openSwitchLog), the chunk display feeds it
+// (switchLogWrite) and the jobs close it at the confirmation or the hand-back
+// (closeSwitchLog). Form1 holds the state of the open log.
+
+#include <QString>
+
+namespace bt
+{
+class Form1;
+
+struct SwitchLogState {
+    QString path;         // the open log; empty when none is open
+    bool afterCr = false; // the last character written was a CR (its LF may follow)
+    bool failed = false;  // the open log could not be written; it has been named
+};
+
+// Closes a log left open, then opens the log of `name` (a serial number, or "upgrade") and
+// writes `first`, the text that came with the break-in.
+void openSwitchLog(Form1 &f, const QString &name, const QString &first);
+bool switchLogOpen(const Form1 &f);
+// Appends to the open log; nothing when none is open.
+void switchLogWrite(Form1 &f, const QString &text);
+// Syncs and closes the open log; nothing when none is open.
+void closeSwitchLog(Form1 &f);
+
+} // namespace bt
