@@ -215,16 +215,17 @@ QImage RealWindow::waitChange(const QImage &before, const QRect &area, int pixel
 
 QImage RealWindow::settled(int ms)
 {
+    // Still for three grabs in a row (a busy program may hold a frame for a while).
     QImage last = grab();
-    QImage now;
+    int stillFor = 0;
     waitFor(
         [&] {
-            QThread::msleep(120);
-            now = grab();
+            QThread::msleep(150);
+            const QImage now = grab();
             // A blinking caret changes a few dozen pixels.
-            const bool still = differingPixels(last, now) < 60;
+            stillFor = differingPixels(last, now) < 60 ? stillFor + 1 : 0;
             last = now;
-            return still;
+            return stillFor >= 3;
         },
         ms);
     return last;
