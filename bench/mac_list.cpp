@@ -11,6 +11,8 @@
 //
 //   build/bench/mac_list
 
+#include "automation/MacListQuery.h"
+#include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
 #include "fakes/Rig.h"
 
@@ -51,8 +53,8 @@ void loadList(benchmark::State &state, int rows, bool dense)
     rig.load();
     Form1 &f = *rig.form;
     for (auto _ : state) {
-        const double k = f.query1(QStringLiteral("00"));
-        f.devision1();
+        const double k = query1(f, QStringLiteral("00"));
+        devision1(f);
         if (k != rows)
             state.SkipWithError("the list was not loaded whole");
         benchmark::DoNotOptimize(f.mactab.at(rows - 1, 2));
@@ -87,8 +89,8 @@ void BM_MacPreflight(benchmark::State &state)
     rig.writeFile("/macnamac.txt", report);
     rig.load();
     Form1 &f = *rig.form;
-    f.query1(QStringLiteral("00"));
-    f.devision1();
+    query1(f, QStringLiteral("00"));
+    devision1(f);
     f.macna = 0;
     for (auto _ : state) {
         if (!macPreflight(f))

@@ -13,6 +13,7 @@
 
 #include "support/Harness.h"
 #include "support/Pty.h"
+#include "textlog/LineSplitters.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -229,7 +230,7 @@ int main(int argc, char **argv)
         constexpr int kRuns = 50;
         const Steady::time_point t0 = Steady::now();
         for (int i = 0; i < kRuns; ++i)
-            f.bsfun(big);
+            bsfun(f, big);
         const double each =
             std::chrono::duration<double, std::milli>(Steady::now() - t0).count() / kRuns;
         std::printf("split of a 10240-line script: %.3f ms per tick (%.1f%% of a 50 ms tick)\n",

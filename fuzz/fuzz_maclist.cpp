@@ -2,6 +2,8 @@
 // inside the tables, every record is a TAB, a lower-case line and a TAB, and the listing and
 // the records agree on the count.
 
+#include "automation/MacListQuery.h"
+#include "automation/MacListSplit.h"
 #include "fakes/Rig.h"
 
 #include <cstdlib>
@@ -14,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rig.writeFile("\\MACautro.txt",
                   QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     f.lmc = 0;
-    f.query1(QStringLiteral("00"));
-    f.devision1();
+    query1(f, QStringLiteral("00"));
+    devision1(f);
     if (f.lmc < 0 || f.lmc > bt::kQrecSize - 1)
         std::abort();
     for (long long r = 0; r < qint64(f.lmc); ++r) {

@@ -5,6 +5,7 @@
 #include "FuzzInput.h"
 #include "fakes/Rig.h"
 #include "platform/TextCodec.h"
+#include "textlog/LineSplitters.h"
 
 #include <cstdlib>
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text =
         bt::decodeFileBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
 
-    f.bsfun(text);
+    bsfun(f, text);
     QString joined;
     for (long long i = 1; i < f.scn; ++i)
         joined += f.bsline[size_t(i)] + u'\r';
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     QString log = text;
-    f.tsfun(log);
+    tsfun(f, log);
     QString all;
     for (long long i = 1; i < qint64(f.tscn); ++i)
         all += f.tsline[size_t(i)] + u'\r';

@@ -1,6 +1,6 @@
 #include "automation/MacListQuery.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
 
 #include <QHash>
 #include <QSet>
@@ -170,7 +170,7 @@ QString withCrLf(const QString &text, bool *changed)
 
 } // namespace
 
-bool rewriteListing(Form1 &f, const QString &literal, const QString &text, QString *failures)
+bool rewriteListing(Session &f, const QString &literal, const QString &text, QString *failures)
 {
     QString why;
     if (f.files.rewrite(f.files.path(literal), text, &why))
@@ -180,7 +180,7 @@ bool rewriteListing(Form1 &f, const QString &literal, const QString &text, QStri
     return false;
 }
 
-void reportListingFailures(Form1 &f, const QString &failures)
+void reportListingFailures(Session &f, const QString &failures)
 {
     if (failures.isEmpty())
         return;
@@ -189,7 +189,7 @@ void reportListingFailures(Form1 &f, const QString &failures)
              Buttons::Ok);
 }
 
-double query1(Form1 &f, const QString &qqrs)
+double query1(Session &f, const QString &qqrs)
 {
     const QString listPath = f.files.path(kListFile);
     const ReadResult list = f.files.readText(listPath);
@@ -267,7 +267,7 @@ double query1(Form1 &f, const QString &qqrs)
     return double(k);
 }
 
-void richTextBox3DblClick(Form1 &f)
+void richTextBox3DblClick(Session &f)
 {
     f.RichTextBox3.setVisible(false);
 }

@@ -14,7 +14,7 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
 inline constexpr double kListRefused = -1;
 // Most distinct lines a list may hold: qrec and mactab also need the empty closing record.
@@ -22,12 +22,12 @@ inline constexpr int kMaxListLines = 3000;
 // Most key occurrences a list may hold (the working table qline, 0..100000).
 inline constexpr int kMaxOccurrences = 100001;
 
-double query1(Form1 &f, const QString &qqrs);
-void richTextBox3DblClick(Form1 &f);
+double query1(Session &f, const QString &qqrs);
+void richTextBox3DblClick(Session &f);
 
 // Rewrites one of the listing files ("\betweenp.txt", "\betweenpq.txt"); on failure adds
 // the file and the reason to *failures (one line each) and returns false.
-bool rewriteListing(Form1 &f, const QString &literal, const QString &text, QString *failures);
+bool rewriteListing(Session &f, const QString &literal, const QString &text, QString *failures);
 // Tells the operator, once, that listing files could not be written (nothing when empty).
-void reportListingFailures(Form1 &f, const QString &failures);
+void reportListingFailures(Session &f, const QString &failures);
 } // namespace bt

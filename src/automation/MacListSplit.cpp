@@ -1,7 +1,7 @@
 #include "automation/MacListSplit.h"
 
 #include "automation/MacListQuery.h"
-#include "session/Form1.h"
+#include "state/Session.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ bool isSeparator(QChar c)
 }
 
 // Splits record r into mactab and returns its listing line (without the line end).
-QString splitRecord(Form1 &f, long long r, const QString &s)
+QString splitRecord(Session &f, long long r, const QString &s)
 {
     // A record of separators only (the empty record closing the list) holds no field and
     // leaves the table as it is.
@@ -78,7 +78,7 @@ QString splitRecord(Form1 &f, long long r, const QString &s)
 
 } // namespace
 
-QString devision1(Form1 &f)
+QString devision1(Session &f)
 {
     f.RichTextBox3.setText(QString());
     QString failures;

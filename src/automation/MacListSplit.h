@@ -6,7 +6,7 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-QString devision1(Form1 &f);
+QString devision1(Session &f);
 } // namespace bt

@@ -1,6 +1,6 @@
 #include "automation/MacPreflight.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -88,7 +88,7 @@ QString faultLine(const MacRowFault &fault)
         .arg(shown(fault.serial), shown(fault.address), fault.reasons.join(QStringLiteral("；")));
 }
 
-QString refusal(const Form1 &f, const std::vector<MacRowFault> &faults)
+QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
 {
     QString text = QStringLiteral("MAC地址列表 %1 中有 %2 行不能使用，MAC导入升级没有开启，"
                                   "没有向交换机发送任何内容：\r\n")
@@ -111,7 +111,7 @@ QString refusal(const Form1 &f, const std::vector<MacRowFault> &faults)
     return text;
 }
 
-void refuse(Form1 &f, const QString &text)
+void refuse(Session &f, const QString &text)
 {
     f.Label1.setCaption(text);
     f.msgBox(text, Buttons::Ok);
@@ -187,7 +187,7 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
     return faults;
 }
 
-bool macPreflight(Form1 &f)
+bool macPreflight(Session &f)
 {
     const long long from = (long long)f.macna;
     const long long lmc = (long long)f.lmc;
@@ -224,7 +224,7 @@ bool macPreflight(Form1 &f)
     return false;
 }
 
-QString macRowsLeft(const Form1 &f)
+QString macRowsLeft(const Session &f)
 {
     const long long left = std::max<long long>((long long)f.lmc - (long long)f.macna, 0);
     if (left == 0)

@@ -9,7 +9,7 @@
 // checkMacRows is the check itself, on the table and the report's text; macPreflight reads
 // the report, runs it and tells the operator why a run is refused.
 
-#include "automation/MacTable.h"
+#include "state/MacTable.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
 struct MacRowFault {
     long long row = 0;
@@ -37,9 +37,9 @@ QString macPairs(const QString &address);
 
 // Returns true when the run may start; otherwise the operator has been told why (message
 // box and Label1) and nothing was changed.
-bool macPreflight(Form1 &f);
+bool macPreflight(Session &f);
 
 // The text for Label1 of how many rows are left in the run.
-QString macRowsLeft(const Form1 &f);
+QString macRowsLeft(const Session &f);
 
 } // namespace bt

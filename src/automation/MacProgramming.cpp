@@ -3,8 +3,10 @@
 #include "automation/DeviceTexts.h"
 
 #include "automation/MacListQuery.h"
+#include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
-#include "session/Form1.h"
+#include "automation/ReceivePath.h"
+#include "state/Session.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/SwitchLog.h"
 
@@ -22,7 +24,7 @@ const QString kCounterFile = QStringLiteral("/macna.txt");
 const QString kReportFile = QStringLiteral("/macnamac.txt");
 
 // The table row macna names, or -1 when it names none (MacTable reads "" there).
-long long currentRow(const Form1 &f)
+long long currentRow(const Session &f)
 {
     if (!std::isfinite(f.macna) || f.macna < 0 || f.macna >= MacTable::kRows)
         return -1;
@@ -49,12 +51,12 @@ QString colonForm(const QString &address)
 // from switching MAC programming on until it goes off.
 const QString kLockFile = QStringLiteral("/macna.lock");
 
-void releaseMacLock(Form1 &f)
+void releaseMacLock(Session &f)
 {
     f.files.unlock(f.files.path(kLockFile));
 }
 
-void leaveMacMode(Form1 &f)
+void leaveMacMode(Session &f)
 {
     closeSwitchLog(f);
     releaseMacLock(f);
@@ -65,7 +67,7 @@ void leaveMacMode(Form1 &f)
 
 // MAC programming does not start: the lock goes, the operator reads why in Label1 and in a
 // message box.
-void refuseStart(Form1 &f, const QString &text)
+void refuseStart(Session &f, const QString &text)
 {
     releaseMacLock(f);
     f.ctrlc = false;
@@ -75,7 +77,7 @@ void refuseStart(Form1 &f, const QString &text)
 
 // Rule S: the switch shows its new address (or "OK"): count it, record it, go on.
 // Returns true when the receive event ends here.
-bool recordSwitch(Form1 &f, const QString &chunk)
+bool recordSwitch(Session &f, const QString &chunk)
 {
     // A switch confirmed before any break-in ("OK" at once) still gets its log.
     if (!switchLogOpen(f))
@@ -143,7 +145,7 @@ bool recordSwitch(Form1 &f, const QString &chunk)
 
 // Rule M: the boot loader prompt: type the MAC command. Returns true when the receive event
 // ends here (an unusable address).
-bool sendAddress(Form1 &f, const QString &address, const QString &chunk)
+bool sendAddress(Session &f, const QString &address, const QString &chunk)
 {
     // A switch that sat at its boot loader had no break-in: its log starts here.
     if (!switchLogOpen(f))
@@ -174,7 +176,7 @@ bool sendAddress(Form1 &f, const QString &address, const QString &chunk)
 // Reads "/macna.txt" again. The row held never goes back: another program on this folder
 // can only have moved the file forward, so the larger of the two is next. A file that has
 // gone missing or cannot be read keeps the row in memory.
-void rereadCounter(Form1 &f)
+void rereadCounter(Session &f)
 {
     const ReadResult r = f.files.readText(f.files.path(kCounterFile));
     if (!r.ok)
@@ -185,7 +187,7 @@ void rereadCounter(Form1 &f)
 
 // Writes the row held to "/macna.txt" when the last write of it failed. Returns false (and
 // tells the operator) when it still cannot be written.
-bool saveUnsavedCounter(Form1 &f)
+bool saveUnsavedCounter(Session &f)
 {
     if (!f.macnaUnsaved)
         return true;
@@ -205,7 +207,7 @@ bool saveUnsavedCounter(Form1 &f)
 
 } // namespace
 
-void macSwitch(Form1 &f, int &keyAscii)
+void macSwitch(Session &f, int &keyAscii)
 {
     if (f.ctrlc) {
         closeSwitchLog(f);
@@ -250,13 +252,13 @@ void macSwitch(Form1 &f, int &keyAscii)
     if (!saveUnsavedCounter(f))
         return;
     f.ctrlc = true;
-    if (f.query1(QStringLiteral("00")) == kListRefused) {
+    if (query1(f, QStringLiteral("00")) == kListRefused) {
         releaseMacLock(f);
         f.ctrlc = false;
         f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
         return;
     }
-    f.devision1();
+    devision1(f);
     if (!macPreflight(f)) {
         releaseMacLock(f);
         f.ctrlc = false;
@@ -271,11 +273,11 @@ void macSwitch(Form1 &f, int &keyAscii)
     f.Label1.setCaption(started);
 }
 
-bool macStep(Form1 &f)
+bool macStep(Session &f)
 {
     f.delay(3);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
-    f.chunkDisplay(s);
+    chunkDisplay(f, s);
 
     const QString address = f.mactab.at(currentRow(f), 2);
     const QString confirmation = colonForm(address);
@@ -293,7 +295,7 @@ bool macStep(Form1 &f)
     return false;
 }
 
-void timer2Tick(Form1 &f)
+void timer2Tick(Session &f)
 {
     f.Label1.setCaption(QStringLiteral("MAC地址自动化写入中断，请检查重试！"));
     f.Timer2.setEnabled(false);

@@ -6,11 +6,11 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
 // Runs when Esc is pressed in machine control; may set keyAscii to 0 (switching on).
-void macSwitch(Form1 &f, int &keyAscii);
+void macSwitch(Session &f, int &keyAscii);
 // Returns true when the step ended the receive event.
-bool macStep(Form1 &f);
-void timer2Tick(Form1 &f);
+bool macStep(Session &f);
+void timer2Tick(Session &f);
 } // namespace bt

@@ -7,8 +7,8 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void onComm(Form1 &f);
-void chunkDisplay(Form1 &f, const QString &s);
+void onComm(Session &f);
+void chunkDisplay(Session &f, const QString &s);
 } // namespace bt

@@ -2,7 +2,8 @@
 
 #include "automation/DeviceTexts.h"
 
-#include "session/Form1.h"
+#include "automation/ReceivePath.h"
+#include "state/Session.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/SwitchLog.h"
 
@@ -32,7 +33,7 @@ struct Script {
     bool usable() const { return read.ok && !read.undecodable && read.text.contains(u'\r'); }
 };
 
-Script readScript(Form1 &f, const QString &name)
+Script readScript(Session &f, const QString &name)
 {
     return Script{name, f.files.readText(f.files.path(QStringLiteral("/") + name))};
 }
@@ -53,7 +54,7 @@ QString unusableReport(const Script &s)
     return what + kReportTail;
 }
 
-bool showsReportAbout(const Form1 &f, const Script &s)
+bool showsReportAbout(const Session &f, const Script &s)
 {
     const QString caption = f.Label1.caption();
     return caption.endsWith(kReportTail) && caption.contains(s.name);
@@ -62,7 +63,7 @@ bool showsReportAbout(const Form1 &f, const Script &s)
 // One line after the other, each followed by a cleared transmit count and the pacing
 // pause. The line ends come from the script itself (each line after the first begins
 // with the LF of the previous CR LF).
-void sendLines(Form1 &f, const std::vector<QString> &lines)
+void sendLines(Session &f, const std::vector<QString> &lines)
 {
     for (const QString &line : lines) {
         f.output(line);
@@ -71,12 +72,12 @@ void sendLines(Form1 &f, const std::vector<QString> &lines)
     }
 }
 
-void clearView(Form1 &f)
+void clearView(Session &f)
 {
     f.RichTextBox1.setText(QString());
 }
 
-void handBack(Form1 &f)
+void handBack(Session &f)
 {
     closeSwitchLog(f);
     f.ctrlb = false;
@@ -84,7 +85,7 @@ void handBack(Form1 &f)
     f.Option2.setValue(false);
 }
 
-void breakIn(Form1 &f, bool &sent)
+void breakIn(Session &f, bool &sent)
 {
     f.output(kCtrlB);
     f.clearOutput();
@@ -92,13 +93,13 @@ void breakIn(Form1 &f, bool &sent)
     sent = true;
 }
 
-bool viewHas(const Form1 &f, const QString &text)
+bool viewHas(const Session &f, const QString &text)
 {
     return f.RichTextBox1.contains(text);
 }
 
 // R1: the switch accepted the test configuration.
-void configurationAccepted(Form1 &f)
+void configurationAccepted(Session &f)
 {
     f.surface.cls();
     clearView(f);
@@ -111,7 +112,7 @@ void configurationAccepted(Form1 &f)
 }
 
 // R2: the login prompt after the restart; the test configuration goes out.
-void loginPrompt(Form1 &f, const Script &test)
+void loginPrompt(Session &f, const Script &test)
 {
     if (!test.usable()) {
         f.Label1.setCaption(unusableReport(test));
@@ -126,7 +127,7 @@ void loginPrompt(Form1 &f, const Script &test)
 }
 
 // R3: the OS stage is over; the switch restarts with Ctrl+E.
-void osFinished(Form1 &f)
+void osFinished(Session &f)
 {
     f.holdos = false;
     f.holdbios = false;
@@ -150,7 +151,8 @@ void osFinished(Form1 &f)
 
 // R4 and R7: a script at the boot loader prompt. Returns false when the script cannot be
 // used: nothing is sent and the stage stays.
-bool scriptAtBootPrompt(Form1 &f, const Script &script, const QString &busyCaption, Timer *watchdog)
+bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCaption,
+                        Timer *watchdog)
 {
     if (!script.usable()) {
         f.Label1.setCaption(unusableReport(script));
@@ -169,7 +171,7 @@ bool scriptAtBootPrompt(Form1 &f, const Script &script, const QString &busyCapti
 }
 
 // R6: the BIOS stage is over.
-void biosFinished(Form1 &f)
+void biosFinished(Session &f)
 {
     const bool powerCycle = viewHas(f, kPowerCycle);
     clearView(f);
@@ -186,7 +188,7 @@ void biosFinished(Form1 &f)
 
 } // namespace
 
-void upgradeStep(Form1 &f)
+void upgradeStep(Session &f)
 {
     // An edited script takes effect with the next event. bstring mirrors BIOS.txt: empty
     // while the file is missing, so nothing stale is ever taken for the BIOS script.
@@ -197,7 +199,7 @@ void upgradeStep(Form1 &f)
 
     f.delay(f.hold * 2);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
-    f.chunkDisplay(s);
+    chunkDisplay(f, s);
     // The switch's log starts with the first break-in or boot-prompt script of the course
     // and goes on through its restarts until the hand-back.
     auto startLog = [&] {
@@ -241,7 +243,7 @@ void upgradeStep(Form1 &f)
     }
 }
 
-void timer3Tick(Form1 &f)
+void timer3Tick(Session &f)
 {
     f.alo += 1;
     if (f.alo > kWatchdogSeconds) {

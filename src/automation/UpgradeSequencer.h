@@ -6,8 +6,8 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void upgradeStep(Form1 &f);
-void timer3Tick(Form1 &f);
+void upgradeStep(Session &f);
+void timer3Tick(Session &f);
 } // namespace bt

@@ -1,6 +1,7 @@
 #include "modes/Layout.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
+#include "textlog/LineSplitters.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ double columnLeft(double windowWidth, double buttonWidth)
     return float(windowWidth - buttonWidth - 0.6 * buttonWidth);
 }
 
-void placeStartupControls(Form1 &f)
+void placeStartupControls(Session &f)
 {
     const double w = f.window.width();
     const double h = f.window.height();
@@ -45,7 +46,7 @@ namespace
 // Image1 takes the screen's size and the picture "\top1.jpg", read from disk each time, is
 // drawn stretched to it from the window's top-left corner. A missing or undecodable file
 // paints nothing.
-void paintBackgroundPicture(Form1 &f)
+void paintBackgroundPicture(Session &f)
 {
     f.image1.width = f.window.screenWidth();
     f.image1.height = f.window.screenHeight();
@@ -65,7 +66,7 @@ int toWholePosition(double v)
 
 } // namespace
 
-void formResize(Form1 &f)
+void formResize(Session &f)
 {
     const double w = f.window.width();
     const double h = f.window.height();
@@ -74,7 +75,7 @@ void formResize(Form1 &f)
     placeWorkingArea(f.RichTextBox1, w, h);
     placeWorkingArea(f.RichTextBox3, w, h);
     f.Option1(0).setLeft(columnLeft(w, f.Option1(0).geometry().width));
-    f.bsfun(f.bstring);
+    bsfun(f, f.bstring);
     const Rect l1 = f.Label1.geometry();
     f.zuobiaox = l1.left;
     f.zuobiaoy = l1.top;
@@ -88,7 +89,7 @@ void formResize(Form1 &f)
     f.Timer6.setEnabled(true);
 }
 
-void timer6Tick(Form1 &f)
+void timer6Tick(Session &f)
 {
     paintBackgroundPicture(f);
     f.Timer6.setEnabled(false);

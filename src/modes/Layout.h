@@ -5,11 +5,11 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 class Control;
 
-void formResize(Form1 &f);
-void timer6Tick(Form1 &f);
+void formResize(Session &f);
+void timer6Tick(Session &f);
 
 // The working-area rule: width 0.8 W, height 0.8 H, centred, 250 twips above the middle;
 // the centring uses the size the control reports after it was set.
@@ -17,5 +17,5 @@ void placeWorkingArea(Control &c, double windowWidth, double windowHeight);
 // The right-hand column: left = W - 1.6 x the given width.
 double columnLeft(double windowWidth, double buttonWidth);
 // Start-up's placement of the views and the right-hand column.
-void placeStartupControls(Form1 &f);
+void placeStartupControls(Session &f);
 } // namespace bt

@@ -1,6 +1,6 @@
 #include "modes/ModeButtons.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
 #include "textlog/SwitchLog.h"
 
 namespace bt
@@ -14,7 +14,7 @@ const QString kLogFile = QStringLiteral("/110.txt");
 const QString kManual = QStringLiteral("人");
 const QString kMachine = QStringLiteral("机");
 
-void releaseAllButtons(Form1 &f)
+void releaseAllButtons(Session &f)
 {
     for (int i = 0; i < 4; ++i)
         f.Option1(i).setValue(false);
@@ -26,7 +26,7 @@ const QString kScriptMessage = QStringLiteral("脚本文件 ");
 
 } // namespace
 
-bool loadScript(Form1 &f, const QString &path)
+bool loadScript(Session &f, const QString &path)
 {
     const ReadResult r = f.files.readText(path);
     QString refusal;
@@ -57,7 +57,7 @@ bool loadScript(Form1 &f, const QString &path)
     return true;
 }
 
-void option1Click(Form1 &f, int index)
+void option1Click(Session &f, int index)
 {
     if (index == 3) {
         f.KeyPreview = false;
@@ -85,7 +85,7 @@ void option1Click(Form1 &f, int index)
     }
 }
 
-void option2MouseUp(Form1 &f)
+void option2MouseUp(Session &f)
 {
     f.delay(f.hold / 10);
     // Either way the job on the line is over: its log is closed.

@@ -1,7 +1,7 @@
 #include "modes/ScriptSender.h"
 
 #include "modes/ModeButtons.h"
-#include "session/Form1.h"
+#include "state/Session.h"
 #include "textlog/LineSplitters.h"
 
 namespace bt
@@ -14,7 +14,7 @@ const QString kResetQuestion = QStringLiteral("是否要清空配置，如果选
 const QString kResetTitle = QStringLiteral("Orvella@串口通信");
 
 // Line k of the last split; a line the table does not hold is empty.
-QString splitLine(const Form1 &f, long long k)
+QString splitLine(const Session &f, long long k)
 {
     return k >= 0 && size_t(k) < f.bsline.size() ? f.bsline[size_t(k)] : QString();
 }
@@ -23,7 +23,7 @@ enum class ClearAt { AfterWrite, AfterPause };
 
 // Splits bstring and writes its lines with the pace factor; the BIOS and the OS script
 // differ only in whether the transmit count is cleared before or after the pause.
-void sendDirect(Form1 &f, ClearAt clearAt)
+void sendDirect(Session &f, ClearAt clearAt)
 {
     f.outs = true;
     const std::vector<QString> lines = bsfunLines(f, f.bstring);
@@ -42,7 +42,7 @@ void sendDirect(Form1 &f, ClearAt clearAt)
 
 } // namespace
 
-void formClick(Form1 &f)
+void formClick(Session &f)
 {
     if (!f.RichTextBox1.isVisible())
         f.KeyPreview = true;
@@ -85,13 +85,13 @@ void formClick(Form1 &f)
     }
 }
 
-void timer1Tick(Form1 &f)
+void timer1Tick(Session &f)
 {
     if (!f.sd)
         return;
     // Split again at every tick, so a script replaced while sending goes on from line
     // sdline of the new text.
-    f.bsfun(f.bstring);
+    bsfun(f, f.bstring);
     if (f.sdline <= double(f.scn - 1)) {
         const QString line = splitLine(f, (long long)(f.sdline));
         // One write per character; a surrogate pair is one character and goes out whole.
@@ -110,7 +110,7 @@ void timer1Tick(Form1 &f)
     }
 }
 
-void timer5Tick(Form1 &f)
+void timer5Tick(Session &f)
 {
     f.output(QStringLiteral("\r\n"));
     f.Timer5.setEnabled(false);

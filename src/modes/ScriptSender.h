@@ -5,9 +5,9 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void formClick(Form1 &f);
-void timer1Tick(Form1 &f);
-void timer5Tick(Form1 &f);
+void formClick(Session &f);
+void timer1Tick(Session &f);
+void timer5Tick(Session &f);
 } // namespace bt

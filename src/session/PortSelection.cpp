@@ -1,6 +1,6 @@
 #include "session/PortSelection.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
 
 #include <cmath>
 #include <optional>
@@ -36,7 +36,7 @@ std::optional<double> numericValue(const QString &text)
     return v;
 }
 
-void tellOpenFailed(Form1 &f, double n)
+void tellOpenFailed(Session &f, double n)
 {
     const PortError e = f.MSComm1.lastError();
     QString text;
@@ -56,7 +56,7 @@ void tellOpenFailed(Form1 &f, double n)
 
 } // namespace
 
-void text1MouseDown(Form1 &f)
+void text1MouseDown(Session &f)
 {
     // The press that unlocks the box selects the old number, so the number typed next
     // replaces it instead of running on from it.
@@ -66,7 +66,7 @@ void text1MouseDown(Form1 &f)
     }
 }
 
-void text1KeyPress(Form1 &f, int &keyAscii)
+void text1KeyPress(Session &f, int &keyAscii)
 {
     if (f.Text1.isLocked())
         return;

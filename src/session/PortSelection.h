@@ -5,8 +5,8 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void text1MouseDown(Form1 &f);
-void text1KeyPress(Form1 &f, int &keyAscii);
+void text1MouseDown(Session &f);
+void text1KeyPress(Session &f, int &keyAscii);
 } // namespace bt

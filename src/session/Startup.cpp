@@ -1,9 +1,9 @@
 #include "session/Startup.h"
 
-#include "automation/MacTable.h"
+#include "state/MacTable.h"
 
 #include "modes/Layout.h"
-#include "session/Form1.h"
+#include "state/Session.h"
 #include "textlog/SwitchLog.h"
 
 #include <QFileInfo>
@@ -19,7 +19,7 @@ namespace
 // The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
 // empty or does not start with a number. A file that exists but cannot be used is noted in
 // macnaProblem, so that MAC programming is not started from row 0 by mistake.
-double readMacna(Form1 &f)
+double readMacna(Session &f)
 {
     const QString path = f.files.path(QStringLiteral("/macna.txt"));
     f.macnaProblem.clear();
@@ -42,7 +42,7 @@ double readMacna(Form1 &f)
 
 } // namespace
 
-void formLoad(Form1 &f)
+void formLoad(Session &f)
 {
     f.goodgirl = 0;
     f.outs = true;
@@ -92,7 +92,7 @@ void formLoad(Form1 &f)
     f.window.show();
 }
 
-void formUnload(Form1 &f)
+void formUnload(Session &f)
 {
     // Nothing is saved but the switch's log; the port is released.
     closeSwitchLog(f);

@@ -5,11 +5,11 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 class TextView;
 
-void formLoad(Form1 &f);
-void formUnload(Form1 &f);
+void formLoad(Session &f);
+void formUnload(Session &f);
 // Word wrap of a view: bSwitch False switches it off (long lines run on to the right).
 void autoSwitchLine(TextView &richText, bool bSwitch);
 } // namespace bt

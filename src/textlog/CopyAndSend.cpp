@@ -1,19 +1,19 @@
 #include "textlog/CopyAndSend.h"
 
-#include "session/Form1.h"
-#include "session/KeyLine.h"
+#include "state/Session.h"
 #include "textlog/LineSplitters.h"
+#include "textlog/PagePrinter.h"
 
 #include <algorithm>
 
 namespace bt
 {
 
-void copyandsend(Form1 &f, const QString &copycontent)
+void copyandsend(Session &f, const QString &copycontent)
 {
     const bool typed = !f.keybuf[0].isEmpty();
     const long long typedCount = f.ib;
-    const QString text = typed ? keyline::joined(f, f.ib) + copycontent + QStringLiteral("\r\n")
+    const QString text = typed ? f.joined(f.ib) + copycontent + QStringLiteral("\r\n")
                                : copycontent + QStringLiteral("\r\n");
     f.outs = true;
     const std::vector<QString> lines = bsfunLines(f, text);
@@ -24,12 +24,12 @@ void copyandsend(Form1 &f, const QString &copycontent)
         f.clearOutput();
     }
     if (typed)
-        keyline::emptySlots(f, std::max(typedCount, f.ib));
+        f.emptySlots(std::max(typedCount, f.ib));
     else
         f.output(QStringLiteral("\r"));
 }
 
-void viewMouseUp(Form1 &f, int button, int shift)
+void viewMouseUp(Session &f, int button, int shift)
 {
     if (button != mouse::Left || shift != 0 || !f.clipboard.text().isEmpty())
         return;
@@ -38,7 +38,7 @@ void viewMouseUp(Form1 &f, int button, int shift)
     f.clipboard.setText(f.RichTextBox1.selectedText());
 }
 
-void viewMouseDown(Form1 &f, int button, int)
+void viewMouseDown(Session &f, int button, int)
 {
     if (button != mouse::Right)
         return;
@@ -47,9 +47,9 @@ void viewMouseDown(Form1 &f, int button, int)
         f.RichTextBox1.setSelStart(int(f.goodgirl));
         f.RichTextBox1.setSelText(t);
         f.Label2.setCaption(t);
-        f.printboy(t);
+        printboy(f, t);
         for (const QChar c : t) {
-            if (!keyline::storeChar(f, c))
+            if (!f.storeChar(c))
                 break;
         }
     }

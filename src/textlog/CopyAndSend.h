@@ -6,9 +6,9 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void copyandsend(Form1 &f, const QString &copycontent);
-void viewMouseUp(Form1 &f, int button, int shift);
-void viewMouseDown(Form1 &f, int button, int shift);
+void copyandsend(Session &f, const QString &copycontent);
+void viewMouseUp(Session &f, int button, int shift);
+void viewMouseDown(Session &f, int button, int shift);
 } // namespace bt

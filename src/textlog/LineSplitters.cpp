@@ -1,6 +1,6 @@
 #include "textlog/LineSplitters.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
 
 #include <algorithm>
 
@@ -33,26 +33,26 @@ long long cutAtCarriageReturns(const QString &st, std::vector<QString> &table, l
 
 } // namespace
 
-void bsfun(Form1 &f, const QString &st)
+void bsfun(Session &f, const QString &st)
 {
     f.scn = cutAtCarriageReturns(st, f.bsline, f.scd);
 }
 
-std::vector<QString> bsfunLines(Form1 &f, const QString &st)
+std::vector<QString> bsfunLines(Session &f, const QString &st)
 {
     bsfun(f, st);
     const auto first = f.bsline.begin() + 1;
     return std::vector<QString>(first, first + std::max<long long>(f.scn - 1, 0));
 }
 
-void tsfun(Form1 &f, QString &tst)
+void tsfun(Session &f, QString &tst)
 {
     tst.append(u'\r');
     long long scan = 1;
     f.tscn = double(cutAtCarriageReturns(tst, f.tsline, scan));
 }
 
-bool shangcb(const Form1 &f, const QString &shtest)
+bool shangcb(const Session &f, const QString &shtest)
 {
     if (f.histcount < 1)
         return false;

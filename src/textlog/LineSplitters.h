@@ -1,6 +1,6 @@
 #pragma once
 // The line splitters bsfun (scripts and pasted text into bsline) and tsfun (the capture
-// log into tsline), and shangcb, the history check. Plain procedures on Form1's tables.
+// log into tsline), and shangcb, the history check. Plain procedures on the session's tables.
 //
 // bsfunLines is bsfun for a sender that processes pending events once before it writes:
 // it returns its own copy of the lines, since a resize, a paced-sender tick or a paste run
@@ -12,10 +12,10 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void bsfun(Form1 &f, const QString &st);
-std::vector<QString> bsfunLines(Form1 &f, const QString &st);
-void tsfun(Form1 &f, QString &tst);
-bool shangcb(const Form1 &f, const QString &shtest);
+void bsfun(Session &f, const QString &st);
+std::vector<QString> bsfunLines(Session &f, const QString &st);
+void tsfun(Session &f, QString &tst);
+bool shangcb(const Session &f, const QString &shtest);
 } // namespace bt

@@ -1,6 +1,7 @@
 #include "textlog/PagePrinter.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
+#include "textlog/LineSplitters.h"
 
 #include <algorithm>
 
@@ -18,7 +19,7 @@ constexpr double kCharGap = 18;
 // tsline slots blanked before each cut, so a shorter log leaves no old lines behind.
 constexpr size_t kViewerBlanked = 12001;
 
-void wrapLine(Form1 &f, double left)
+void wrapLine(Session &f, double left)
 {
     f.zuobiaox = left;
     f.zuobiaoy += f.yien;
@@ -27,7 +28,7 @@ void wrapLine(Form1 &f, double left)
 // Appends the page text to the capture log as one record. A failed write keeps the page
 // text (nothing is lost; the next full page tries again with everything collected) and
 // tells the operator once.
-void logPage(Form1 &f)
+void logPage(Session &f)
 {
     const QString page = f.Label2.caption();
     QString why;
@@ -45,21 +46,21 @@ void logPage(Form1 &f)
 }
 
 // Line j of the viewer's table; an index outside the cut log is an empty line.
-QString viewerLine(const Form1 &f, long long j)
+QString viewerLine(const Session &f, long long j)
 {
     if (j < 0 || j >= (long long)(f.tscn) || size_t(j) >= f.tsline.size())
         return QString();
     return f.tsline[size_t(j)];
 }
 
-void showLines(Form1 &f, long long from, long long to)
+void showLines(Session &f, long long from, long long to)
 {
     f.surface.cls();
     for (long long j = from; j <= to; ++j)
-        f.printboy(viewerLine(f, j) + QStringLiteral("\r"));
+        printboy(f, viewerLine(f, j) + QStringLiteral("\r"));
 }
 
-void toPageStart(Form1 &f)
+void toPageStart(Session &f)
 {
     const Rect l1 = f.Label1.geometry();
     f.zuobiaox = l1.left;
@@ -67,7 +68,7 @@ void toPageStart(Form1 &f)
 }
 
 // The newest page: P + 1 lines from line max(1, tscn - P).
-void showNewestPage(Form1 &f, long long tscn, long long p)
+void showNewestPage(Session &f, long long tscn, long long p)
 {
     const long long s = std::max<long long>(1, tscn - p);
     showLines(f, s, s + p);
@@ -75,7 +76,7 @@ void showNewestPage(Form1 &f, long long tscn, long long p)
 
 } // namespace
 
-void printboy(Form1 &f, const QString &girl)
+void printboy(Session &f, const QString &girl)
 {
     const Rect l1 = f.Label1.geometry();
     // Positions are compared in single precision.
@@ -108,7 +109,7 @@ void printboy(Form1 &f, const QString &girl)
     }
 }
 
-void label1MouseDown(Form1 &f, int button, int shift)
+void label1MouseDown(Session &f, int button, int shift)
 {
     // A long day's log is paged from its newest part; a missing or unreadable log reads as
     // empty: the viewer still shows the page text.
@@ -117,7 +118,7 @@ void label1MouseDown(Form1 &f, int button, int shift)
     QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
     const size_t blanked = std::min(kViewerBlanked, f.tsline.size());
     std::fill(f.tsline.begin(), f.tsline.begin() + std::ptrdiff_t(blanked), QString());
-    f.tsfun(all);
+    tsfun(f, all);
     f.dochang = false;
 
     if (shift != key::CtrlMask)

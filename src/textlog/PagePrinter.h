@@ -7,8 +7,8 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void printboy(Form1 &f, const QString &girl);
-void label1MouseDown(Form1 &f, int button, int shift);
+void printboy(Session &f, const QString &girl);
+void label1MouseDown(Session &f, int button, int shift);
 } // namespace bt

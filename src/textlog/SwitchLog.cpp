@@ -1,6 +1,6 @@
 #include "textlog/SwitchLog.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +48,7 @@ QString withCrLf(SwitchLogState &log, const QString &text)
 }
 
 // Names the log in Label1, once; the log is not written again.
-void failed(Form1 &f, const QString &why)
+void failed(Session &f, const QString &why)
 {
     SwitchLogState &log = f.switchLog;
     if (log.failed)
@@ -63,7 +63,7 @@ void failed(Form1 &f, const QString &why)
 
 } // namespace
 
-void openSwitchLog(Form1 &f, const QString &name, const QString &first)
+void openSwitchLog(Session &f, const QString &name, const QString &first)
 {
     closeSwitchLog(f);
     SwitchLogState &log = f.switchLog;
@@ -84,12 +84,12 @@ void openSwitchLog(Form1 &f, const QString &name, const QString &first)
         failed(f, why);
 }
 
-bool switchLogOpen(const Form1 &f)
+bool switchLogOpen(const Session &f)
 {
     return !f.switchLog.path.isEmpty();
 }
 
-void switchLogWrite(Form1 &f, const QString &text)
+void switchLogWrite(Session &f, const QString &text)
 {
     SwitchLogState &log = f.switchLog;
     if (log.path.isEmpty() || log.failed || text.isEmpty())
@@ -99,7 +99,7 @@ void switchLogWrite(Form1 &f, const QString &text)
         failed(f, why);
 }
 
-void closeSwitchLog(Form1 &f)
+void closeSwitchLog(Session &f)
 {
     SwitchLogState &log = f.switchLog;
     if (log.path.isEmpty())

@@ -9,27 +9,21 @@
 //
 // The jobs open the log at the break-in (openSwitchLog), the chunk display feeds it
 // (switchLogWrite) and the jobs close it at the confirmation or the hand-back
-// (closeSwitchLog). Form1 holds the state of the open log.
+// (closeSwitchLog). The session holds the state of the open log (switchLog).
 
 #include <QString>
 
 namespace bt
 {
-class Form1;
-
-struct SwitchLogState {
-    QString path;         // the open log; empty when none is open
-    bool afterCr = false; // the last character written was a CR (its LF may follow)
-    bool failed = false;  // the open log could not be written; it has been named
-};
+class Session;
 
 // Closes a log left open, then opens the log of `name` (a serial number, or "upgrade") and
 // writes `first`, the text that came with the break-in.
-void openSwitchLog(Form1 &f, const QString &name, const QString &first);
-bool switchLogOpen(const Form1 &f);
+void openSwitchLog(Session &f, const QString &name, const QString &first);
+bool switchLogOpen(const Session &f);
 // Appends to the open log; nothing when none is open.
-void switchLogWrite(Form1 &f, const QString &text);
+void switchLogWrite(Session &f, const QString &text);
 // Syncs and closes the open log; nothing when none is open.
-void closeSwitchLog(Form1 &f);
+void closeSwitchLog(Session &f);
 
 } // namespace bt

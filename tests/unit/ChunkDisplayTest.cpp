@@ -1,6 +1,7 @@
 // The chunk display of the machine-control jobs keeps received chunks in the order they
 // came, so that a device prompt split over two reads is still found.
 
+#include "automation/ReceivePath.h"
 #include "fakes/Rig.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ TEST(ChunkDisplay, AppendsDrawsAndKeepsThePosition)
     rig.view1.setText(QStringLiteral("abcdef"));
     rig.label2.setCaption(QStringLiteral("P"));
     f.goodgirl = 2.7;
-    f.chunkDisplay(QStringLiteral("XY"));
+    chunkDisplay(f, QStringLiteral("XY"));
     EXPECT_EQ(rig.view1.text(), QStringLiteral("abcdefXY"));
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("PXY"));
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("XY"));
@@ -33,7 +34,7 @@ TEST(ChunkDisplay, ChunksStayInOrderAndGoodgirlStays)
     Form1 &f = *rig.form;
     f.goodgirl = 0;
     for (const char *chunk : {"first ", "second ", "third"})
-        f.chunkDisplay(QString::fromLatin1(chunk));
+        chunkDisplay(f, QString::fromLatin1(chunk));
     EXPECT_EQ(rig.view1.text(), QStringLiteral("first second third"));
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("first second third"));
     EXPECT_DOUBLE_EQ(f.goodgirl, 0);

@@ -1,6 +1,6 @@
 // The handler gate: what runs at once, what is held, and how held work is released.
 
-#include "session/HandlerGate.h"
+#include "state/HandlerGate.h"
 
 #include <QString>
 

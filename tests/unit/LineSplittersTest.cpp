@@ -1,5 +1,6 @@
 // bsfun, tsfun and shangcb on one table of texts.
 
+#include "textlog/LineSplitters.h"
 #include "fakes/Rig.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,11 @@ TEST(LineSplitters, TableOfTexts)
     };
     for (const SplitCase &c : cases) {
         Rig rig;
-        rig.form->bsfun(c.text);
+        bsfun(*rig.form, c.text);
         EXPECT_EQ(lines(rig.form->bsline, rig.form->scn), c.bsLines) << c.name;
         EXPECT_EQ(rig.form->scd, c.scd) << c.name;
         QString t = c.text;
-        rig.form->tsfun(t);
+        tsfun(*rig.form, t);
         EXPECT_EQ(t, c.text + "\r")
             << c.name << ": tsfun appends the carriage return to its argument";
         EXPECT_EQ(lines(rig.form->tsline, qint64(rig.form->tscn)), c.tsLines) << c.name;
@@ -65,8 +66,8 @@ TEST(LineSplitters, TableOfTexts)
 TEST(LineSplitters, LeftoversOfALongerSplitStayButAreNotCounted)
 {
     Rig rig;
-    rig.form->bsfun(QStringLiteral("1\r2\r3\r"));
-    rig.form->bsfun(QStringLiteral("9\r"));
+    bsfun(*rig.form, QStringLiteral("1\r2\r3\r"));
+    bsfun(*rig.form, QStringLiteral("9\r"));
     EXPECT_EQ(rig.form->scn, 2);
     EXPECT_EQ(rig.form->bsline[1], QStringLiteral("9"));
     EXPECT_EQ(rig.form->bsline[2], QStringLiteral("2"));
@@ -79,11 +80,11 @@ TEST(LineSplitters, MoreLinesThanTheTableHoldsGrowsTheTableAndLosesNothing)
     const int n = kBslineSize + 5;
     for (int i = 1; i <= n; ++i)
         text += QString::number(i) + u'\r';
-    rig.form->bsfun(text);
+    bsfun(*rig.form, text);
     EXPECT_EQ(rig.form->scn, n + 1);
     EXPECT_EQ(rig.form->bsline[size_t(n)], QString::number(n));
     QString log = text;
-    rig.form->tsfun(log);
+    tsfun(*rig.form, log);
     EXPECT_EQ(rig.form->tscn, n + 2);
 }
 
@@ -91,17 +92,17 @@ TEST(LineSplitters, ShangcbComparesWholeLinesExactly)
 {
     Rig rig;
     Form1 &f = *rig.form;
-    EXPECT_FALSE(f.shangcb(QStringLiteral("show\r")));
+    EXPECT_FALSE(shangcb(f, QStringLiteral("show\r")));
     f.histline[1] = QStringLiteral("show run\r");
     f.histline[2] = QStringLiteral("display\r");
     f.histcount = 2;
-    EXPECT_TRUE(f.shangcb(QStringLiteral("show run\r")));
-    EXPECT_TRUE(f.shangcb(QStringLiteral("display\r")));
-    EXPECT_FALSE(f.shangcb(QStringLiteral("Show run\r")));
-    EXPECT_FALSE(f.shangcb(QStringLiteral("show run")));
+    EXPECT_TRUE(shangcb(f, QStringLiteral("show run\r")));
+    EXPECT_TRUE(shangcb(f, QStringLiteral("display\r")));
+    EXPECT_FALSE(shangcb(f, QStringLiteral("Show run\r")));
+    EXPECT_FALSE(shangcb(f, QStringLiteral("show run")));
     // A count beyond the table never reads outside it.
     f.histcount = 30000;
-    EXPECT_FALSE(f.shangcb(QStringLiteral("nothing")));
+    EXPECT_FALSE(shangcb(f, QStringLiteral("nothing")));
 }
 
 } // namespace

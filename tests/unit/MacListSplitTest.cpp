@@ -1,6 +1,8 @@
 // The MAC list split: the records of the query cut at TAB and "|" into mactab, fields
 // 1..99 only, the listing "\betweenpq.txt", the result view and the caption.
 
+#include "automation/MacListSplit.h"
+#include "automation/MacListQuery.h"
 #include "fakes/Rig.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ TEST_P(MacListSplitCases, CutsFieldsAndListsThem)
     f.mactab.set(0, 100, QStringLiteral("older list"));
     f.mactab.set(1, 1, QStringLiteral("older row"));
 
-    EXPECT_EQ(f.devision1(), QString());
+    EXPECT_EQ(devision1(f), QString());
 
     for (const auto &[field, text] : c.cells)
         EXPECT_EQ(f.mactab.at(0, field), text) << "field " << field;
@@ -116,7 +118,7 @@ TEST(MacListSplit, NothingFoundLeavesTableAndCaption)
     const QString caption = rig.window.caption();
     f.lmc = 0;
 
-    f.devision1();
+    devision1(f);
 
     EXPECT_EQ(rig.readFile("/betweenpq.txt"), QByteArray("\r\r\n"));
     EXPECT_EQ(rig.view3.text(), QString());
@@ -131,8 +133,8 @@ TEST(MacListSplit, QueryThenSplitGivesSerialAndAddressPerRow)
                   "SN01\t00-1A-2B-3C-4D-5E\tx\r\nheader\r\nSN02\t00-1A-2B-3C-4D-5F\ty\r\n");
     rig.load();
     Form1 &f = *rig.form;
-    f.query1(QStringLiteral("00"));
-    f.devision1();
+    query1(f, QStringLiteral("00"));
+    devision1(f);
 
     EXPECT_EQ(f.mactab.at(0, 1), QStringLiteral("sn01"));
     EXPECT_EQ(f.mactab.at(0, 2), QStringLiteral("00-1a-2b-3c-4d-5e"));

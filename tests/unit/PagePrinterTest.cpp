@@ -1,5 +1,6 @@
 // The page printer on the window surface, the capture log "/110.txt" and its viewer.
 
+#include "textlog/PagePrinter.h"
 #include "fakes/Rig.h"
 
 #include <QDir>
@@ -45,7 +46,7 @@ TEST(PagePrinter, WrapsOnlyPastTheRightEdge)
           Row{"RoomForTwo", kRight - 2 * kStep, kRight - 2 * kStep, 360, kRight - kStep, 360}}) {
         Printer p;
         p.f.zuobiaox = r.startX;
-        p.f.printboy(QStringLiteral("ab"));
+        printboy(p.f, QStringLiteral("ab"));
         const auto &d = p.rig.surface.drawn();
         ASSERT_EQ(d.size(), 2u) << r.name << p.rig.dump();
         EXPECT_DOUBLE_EQ(d[0].x, r.firstX) << r.name;
@@ -72,7 +73,7 @@ TEST(PagePrinter, LineBreakCharacterFollowsUfo)
                              {{{l, t}, {l + kStep, t}, {l + 2 * kStep, t}, {l, y2}, {l, y2}}}}}) {
         Printer p;
         p.f.ufo = QString::fromLatin1(r.ufo);
-        p.f.printboy(QStringLiteral("a\rb\nc"));
+        printboy(p.f, QStringLiteral("a\rb\nc"));
         const auto &d = p.rig.surface.drawn();
         ASSERT_EQ(d.size(), 5u) << r.name << p.rig.dump();
         for (size_t i = 0; i < 5; ++i) {
@@ -86,11 +87,11 @@ TEST(PagePrinter, LongTextRunsBelowAndTheNextCallStartsANewPage)
 {
     Printer p;
     p.f.zuobiaoy = kBottom - 10;
-    p.f.printboy(QStringLiteral("a\rb\rc"));
+    printboy(p.f, QStringLiteral("a\rb\rc"));
     EXPECT_EQ(p.rig.surface.drawn().size(), 5u) << "drawn in full below the bottom";
     EXPECT_GT(p.f.zuobiaoy, kBottom);
     const int cls = p.rig.surface.clsCount();
-    p.f.printboy(QStringLiteral("d"));
+    printboy(p.f, QStringLiteral("d"));
     EXPECT_EQ(p.rig.surface.clsCount(), cls + 1);
     ASSERT_EQ(p.rig.surface.drawn().size(), 1u);
     EXPECT_DOUBLE_EQ(p.rig.surface.drawn()[0].x, kLabel.left);
@@ -117,7 +118,7 @@ TEST(PagePrinter, FullPageAppendsARecord)
             p.f.zuobiaoy = kBottom + 1;
             const Duration slept = p.rig.clock.slept();
             const int cls = p.rig.surface.clsCount();
-            p.f.printboy(QStringLiteral("x"));
+            printboy(p.f, QStringLiteral("x"));
             EXPECT_GE(p.rig.clock.slept() - slept, ms(20)) << r.name;
             EXPECT_EQ(p.rig.surface.clsCount(), cls + 1) << r.name;
             ASSERT_EQ(p.rig.surface.drawn().size(), 1u) << r.name;
@@ -137,7 +138,7 @@ TEST(PagePrinter, UnwritableLogKeepsThePageAndTellsOnce)
     for (const char *page : {"P1", "P2"}) {
         p.rig.label2.setCaption(p.rig.label2.caption() + QString::fromLatin1(page));
         p.f.zuobiaoy = kBottom + 1;
-        p.f.printboy(QStringLiteral("x"));
+        printboy(p.f, QStringLiteral("x"));
     }
     EXPECT_EQ(p.rig.label2.caption(), QStringLiteral("P1P2")) << "nothing is lost";
     EXPECT_TRUE(p.f.captureLogWarned);

@@ -2,7 +2,7 @@
 // picture-screen state; the busy wait delay.
 
 #include "fakes/Rig.h"
-#include "session/Delay.h"
+#include "state/Delay.h"
 
 #include <QFile>
 

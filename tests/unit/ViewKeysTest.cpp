@@ -4,6 +4,7 @@
 
 #include "fakes/Keys.h"
 #include "fakes/Rig.h"
+#include "textlog/PagePrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST(ViewKeys, ClsClearsTheViewOnly)
     toTerminalView(rig);
     Form1 &f = *rig.form;
     f.Label2.setCaption(QStringLiteral("page"));
-    f.printboy(QStringLiteral("drawn"));
+    printboy(f, QStringLiteral("drawn"));
     f.RichTextBox1.setText(QStringLiteral("device output"));
     f.holdbios = f.holdos = f.biosos = true;
     const int cls = rig.surface.clsCount();

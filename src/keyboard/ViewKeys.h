@@ -6,8 +6,8 @@
 
 namespace bt
 {
-class Form1;
+class Session;
 
-void viewKeyDown(Form1 &f, int &keyCode, int shift);
-void viewKeyPress(Form1 &f, int &keyAscii);
+void viewKeyDown(Session &f, int &keyCode, int shift);
+void viewKeyPress(Session &f, int &keyAscii);
 } // namespace bt

@@ -1,8 +1,9 @@
-#include "session/WindowKeys.h"
+#include "keyboard/WindowKeys.h"
 
-#include "automation/MacProgramming.h"
-#include "session/Form1.h"
-#include "session/KeyLine.h"
+#include "keyboard/KeyLine.h"
+#include "state/Session.h"
+#include "textlog/CopyAndSend.h"
+#include "textlog/PagePrinter.h"
 
 namespace bt
 {
@@ -12,18 +13,18 @@ namespace
 
 const QString kEuroMarks = QStringLiteral("€€€");
 
-void toggleLineBreak(Form1 &f)
+void toggleLineBreak(Session &f)
 {
     if (f.ufo == QStringLiteral("\r")) {
         f.ufo = QStringLiteral("\n");
-        f.printboy(QStringLiteral("Chr(10)"));
+        printboy(f, QStringLiteral("Chr(10)"));
     } else {
         f.ufo = QStringLiteral("\r");
-        f.printboy(QStringLiteral("Chr(13)"));
+        printboy(f, QStringLiteral("Chr(13)"));
     }
 }
 
-void switchScreens(Form1 &f)
+void switchScreens(Session &f)
 {
     if (f.RichTextBox1.isVisible()) {
         f.RichTextBox1.setVisible(false);
@@ -40,7 +41,7 @@ void switchScreens(Form1 &f)
 
 // Backspace on the picture screen: the line loses its last slot and, when the page text
 // has more than one character, the page is redrawn without its last character.
-void backspaceOnPage(Form1 &f)
+void backspaceOnPage(Session &f)
 {
     keyline::backspace(f);
     QString page = f.Label2.caption();
@@ -52,12 +53,12 @@ void backspaceOnPage(Form1 &f)
     f.zuobiaoy = l1.top;
     page.chop(1);
     f.Label2.setCaption(page);
-    f.printboy(page);
+    printboy(f, page);
 }
 
 } // namespace
 
-void formKeyDown(Form1 &f, int &keyCode, int shift)
+void formKeyDown(Session &f, int &keyCode, int shift)
 {
     if (f.keyoff)
         return;
@@ -69,10 +70,10 @@ void formKeyDown(Form1 &f, int &keyCode, int shift)
         const int step = keyCode == key::Down ? 1 : -1;
         keyCode = 0;
         if (const auto line = keyline::historyMove(f, step))
-            f.printboy(*line);
+            printboy(f, *line);
     } else if (keyline::isCtrl(shift, keyCode, 'V')) {
         keyCode = 0;
-        f.copyandsend(f.clipboard.text());
+        copyandsend(f, f.clipboard.text());
         f.clipboard.clear();
     } else if (keyline::isCtrl(shift, keyCode, 'O')) {
         toggleLineBreak(f);
@@ -88,7 +89,7 @@ void formKeyDown(Form1 &f, int &keyCode, int shift)
     }
 }
 
-void formKeyPress(Form1 &f, int &keyAscii)
+void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
 {
     if (f.keyoff)
         return;
@@ -101,16 +102,16 @@ void formKeyPress(Form1 &f, int &keyAscii)
     }
     keyline::pacingKey(f, keyAscii);
     if (keyAscii == key::Escape && f.ctrlb)
-        macSwitch(f, keyAscii);
+        macSwitch(keyAscii);
 
     if (keyAscii == key::Backspace) {
         backspaceOnPage(f);
     } else {
         const QChar typed{char16_t(keyAscii)};
         const QString c(typed);
-        if (keyline::storeChar(f, typed)) {
+        if (f.storeChar(typed)) {
             f.Label2.appendCaption(c);
-            f.printboy(c);
+            printboy(f, c);
         }
     }
     if (keyAscii == key::Enter)

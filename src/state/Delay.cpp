@@ -1,4 +1,4 @@
-#include "session/Delay.h"
+#include "state/Delay.h"
 
 #include "platform/Clock.h"
 

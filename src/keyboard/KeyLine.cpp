@@ -1,6 +1,7 @@
-#include "session/KeyLine.h"
+#include "keyboard/KeyLine.h"
 
-#include "session/Form1.h"
+#include "state/Session.h"
+#include "textlog/LineSplitters.h"
 
 #include <algorithm>
 
@@ -14,14 +15,14 @@ constexpr long long kLastSlot = kKeybufSize - 1; // 10240, kept for the Enter
 constexpr int kHistLast = kHistSize - 1;         // 1000
 constexpr int kHistCursorMax = kHistLast + 1;    // one past the table: an empty line
 
-QString histAt(const Form1 &f, int pos)
+QString histAt(const Session &f, int pos)
 {
     if (pos < 1 || pos > kHistLast)
         return QString();
     return f.histline[size_t(pos)];
 }
 
-void storeHistory(Form1 &f, const QString &line)
+void storeHistory(Session &f, const QString &line)
 {
     if (f.histcount >= kHistLast) {
         // Full: the oldest line makes room for the newest.
@@ -37,7 +38,7 @@ void storeHistory(Form1 &f, const QString &line)
 
 } // namespace
 
-void sendPaced(Form1 &f, const QString &text)
+void sendPaced(Session &f, const QString &text)
 {
     for (const QChar c : text) {
         f.output(QString(c));
@@ -70,42 +71,14 @@ int controlByte(int keyCode, int shift)
     }
 }
 
-bool storeChar(Form1 &f, QChar c)
-{
-    if (f.ib < 0)
-        f.ib = 0;
-    const long long last = c == u'\r' ? kLastSlot : kLastTypedSlot;
-    if (f.ib > last)
-        return false;
-    f.keybuf[size_t(f.ib)] = QString(c);
-    ++f.ib;
-    return true;
-}
-
-void backspace(Form1 &f)
+void backspace(Session &f)
 {
     if (f.ib >= 0 && f.ib <= kLastSlot)
         f.keybuf[size_t(f.ib)].clear();
     f.ib = std::max<long long>(f.ib - 1, 0);
 }
 
-QString joined(const Form1 &f, long long n)
-{
-    QString s;
-    const long long end = std::min<long long>(n, kLastSlot + 1);
-    for (long long i = 0; i < end; ++i)
-        s += f.keybuf[size_t(i)];
-    return s;
-}
-
-void emptySlots(Form1 &f, long long last)
-{
-    const long long end = std::min(last, kLastSlot);
-    for (long long i = 0; i <= end; ++i)
-        f.keybuf[size_t(i)].clear();
-}
-
-void pacingKey(Form1 &f, int keyAscii)
+void pacingKey(Session &f, int keyAscii)
 {
     if (keyAscii == 'S')
         f.hold *= 2;
@@ -113,7 +86,7 @@ void pacingKey(Form1 &f, int keyAscii)
         f.hold /= 2;
 }
 
-std::optional<QString> historyMove(Form1 &f, int step)
+std::optional<QString> historyMove(Session &f, int step)
 {
     f.histrecall = true;
     f.histpos = std::min(f.histpos + step, kHistCursorMax);
@@ -123,7 +96,7 @@ std::optional<QString> historyMove(Form1 &f, int step)
     return std::nullopt;
 }
 
-void enterAction(Form1 &f)
+void enterAction(Session &f)
 {
     if (f.histrecall) {
         if (f.histpos >= 1 && f.MSComm1.isOpen())
@@ -133,8 +106,8 @@ void enterAction(Form1 &f)
         return;
     }
 
-    f.sib = joined(f, f.ib);
-    if (f.sib.size() > 5 && !f.shangcb(f.sib))
+    f.sib = f.joined(f.ib);
+    if (f.sib.size() > 5 && !shangcb(f, f.sib))
         storeHistory(f, f.sib);
     const long long typed = f.ib;
     f.clearOutput();
@@ -151,10 +124,10 @@ void enterAction(Form1 &f)
         }
     }
     // Every slot this line used is emptied, also when device output reset ib meanwhile.
-    emptySlots(f, std::max(typed, f.ib));
+    f.emptySlots(std::max(typed, f.ib));
 }
 
-bool tabScan(Form1 &f, const QString &source)
+bool tabScan(Session &f, const QString &source)
 {
     const qsizetype n = source.size();
     qsizetype firstHash = -1;
@@ -182,18 +155,18 @@ bool tabScan(Form1 &f, const QString &source)
     return false;
 }
 
-void afterTabSend(Form1 &f)
+void afterTabSend(Session &f)
 {
     f.outs = false;
     f.ib = std::clamp<long long>(2 * f.ib + f.bntxc - 1, 0, kLastTypedSlot + 1);
 }
 
-bool clsPending(const Form1 &f)
+bool clsPending(const Session &f)
 {
     return f.sib == QStringLiteral("cls\r");
 }
 
-void clsResetStages(Form1 &f)
+void clsResetStages(Session &f)
 {
     f.holdos = false;
     f.holdbios = false;

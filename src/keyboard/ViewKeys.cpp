@@ -1,7 +1,8 @@
-#include "session/ViewKeys.h"
+#include "keyboard/ViewKeys.h"
 
-#include "session/Form1.h"
-#include "session/KeyLine.h"
+#include "keyboard/KeyLine.h"
+#include "state/Session.h"
+#include "textlog/CopyAndSend.h"
 
 namespace bt
 {
@@ -12,7 +13,7 @@ namespace
 // Back to the picture screen with "/top.jpg" stretched over the window. A missing or
 // unreadable picture leaves the window as it is. Key preview stays off: a click on the
 // window gives the window-level handlers the keyboard again.
-void backToPicture(Form1 &f)
+void backToPicture(Session &f)
 {
     f.keyoff = false;
     f.surface.setAutoRedraw(true);
@@ -26,7 +27,7 @@ void backToPicture(Form1 &f)
 
 // Tab in the view: the completed command goes out only while the port is open, with the
 // transmit buffer cleared after each character.
-void tabInView(Form1 &f)
+void tabInView(Session &f)
 {
     if (!keyline::tabScan(f, f.RichTextBox1.text()))
         return;
@@ -44,7 +45,7 @@ void tabInView(Form1 &f)
 
 } // namespace
 
-void viewKeyDown(Form1 &f, int &keyCode, int shift)
+void viewKeyDown(Session &f, int &keyCode, int shift)
 {
     if (const int byte = keyline::controlByte(keyCode, shift)) {
         f.output(QString(QChar(char16_t(byte))));
@@ -59,7 +60,7 @@ void viewKeyDown(Form1 &f, int &keyCode, int shift)
         }
     } else if (keyline::isCtrl(shift, keyCode, 'V')) {
         // Not consumed: the view's own paste that follows finds an empty clipboard.
-        f.copyandsend(f.clipboard.text());
+        copyandsend(f, f.clipboard.text());
         f.clipboard.clear();
     } else if (keyline::isCtrl(shift, keyCode, 'F')) {
         backToPicture(f);
@@ -70,7 +71,7 @@ void viewKeyDown(Form1 &f, int &keyCode, int shift)
     }
 }
 
-void viewKeyPress(Form1 &f, int &keyAscii)
+void viewKeyPress(Session &f, int &keyAscii)
 {
     if (keyAscii == 'H') {
         f.RichTextBox1.setSelStart(int(f.goodgirl));
@@ -80,7 +81,7 @@ void viewKeyPress(Form1 &f, int &keyAscii)
     if (keyAscii == key::Backspace)
         keyline::backspace(f);
     else
-        keyline::storeChar(f, QChar(char16_t(keyAscii)));
+        f.storeChar(QChar(char16_t(keyAscii)));
     if (keyAscii == key::Enter)
         keyline::enterAction(f);
 

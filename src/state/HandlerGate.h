@@ -10,7 +10,7 @@
 //    box waited fires once when it closes, never in a burst);
 //  - during a handler's single pass over pending events (yield), keys, clicks, ticks and,
 //    from a non-receive handler, receive events run to completion inside it.
-// Form1 owns one gate; every entry point runs through it.
+// The session owns one gate; every entry point of Form1 runs through it.
 
 #include <deque>
 #include <functional>

@@ -1,0 +1,72 @@
+#pragma once
+// Sizes of the session's tables, the key and mouse codes the handlers test, and the names
+// of the files of the program folder: one place for each.
+
+#include <QString>
+
+namespace bt
+{
+
+// The application title: the caption of every message box without one of its own.
+inline const QString kAppTitle = QStringLiteral("串口通信");
+
+inline constexpr int kKeybufSize = 10241;  // keybuf 0..10240
+inline constexpr int kHistSize = 1001;     // histline 0..1000
+inline constexpr int kRxcharSize = 10241;  // rxchar 0..10240
+inline constexpr int kBslineSize = 10241;  // bsline 0..10240
+inline constexpr int kTslineSize = 102401; // tsline 0..102400
+inline constexpr int kQlineSize = 100001;  // qline 0..100000
+inline constexpr int kQrecSize = 3001;     // qrec 0..3000
+inline constexpr int kInputLen = 10240;    // characters per read of the port
+
+// Key and character codes the handlers test (the window system's virtual key codes), and
+// the shift state: a sum of the masks.
+namespace key
+{
+inline constexpr int Backspace = 8;
+inline constexpr int Tab = 9;
+inline constexpr int Enter = 13;
+inline constexpr int Shift = 16;
+inline constexpr int Control = 17;
+inline constexpr int Alt = 18;
+inline constexpr int Escape = 27;
+inline constexpr int Up = 38;
+inline constexpr int Down = 40;
+inline constexpr int ShiftMask = 1;
+inline constexpr int CtrlMask = 2;
+inline constexpr int AltMask = 4;
+
+// A modifier key on its own (it types nothing and no handler acts on it).
+constexpr bool isModifier(int keyCode)
+{
+    return keyCode == Shift || keyCode == Control || keyCode == Alt;
+}
+} // namespace key
+
+// Mouse buttons as the handlers receive them.
+namespace mouse
+{
+inline constexpr int Left = 1;
+inline constexpr int Right = 2;
+inline constexpr int Middle = 4;
+} // namespace mouse
+
+// Files of the program folder, as joined to its path.
+namespace file
+{
+inline const QString captureLog = QStringLiteral("/110.txt");
+inline const QString macRow = QStringLiteral("/macna.txt");
+inline const QString macRowLock = QStringLiteral("/macna.lock");
+inline const QString macReport = QStringLiteral("/macnamac.txt");
+inline const QString macList = QStringLiteral("\\MACautro.txt");
+inline const QString macRecords = QStringLiteral("\\betweenp.txt");
+inline const QString macFields = QStringLiteral("\\betweenpq.txt");
+inline const QString biosScript = QStringLiteral("/BIOS.txt");
+inline const QString osScript = QStringLiteral("/OS.txt");
+inline const QString testConfig = QStringLiteral("/test.txt");
+inline const QString eraseScript = QStringLiteral("/erase.txt");
+inline const QString viewPicture = QStringLiteral("/top.jpg");
+inline const QString backgroundPicture = QStringLiteral("\\top1.jpg");
+} // namespace file
+
+} // namespace bt

@@ -1,0 +1,126 @@
+#pragma once
+// The session: the state every handler shares (grouped by owner in SessionState.h), the
+// controls and services of the platform it works on, and the few services every unit uses:
+// delay, output to the port, the message box and the open-file dialog, and the one pass of
+// pending events. The units of textlog, keyboard, automation and modes take a Session;
+// Form1 (session/) derives from it and adds the event entry points.
+//
+// The timers, all on the window's thread:
+//   Timer1  50 ms    the paced sender of a chosen or erase script, a line a tick
+//   Timer2  3000 ms  the MAC programming watchdog
+//   Timer3  1000 ms  the upgrade watchdog (a warning past 120 ticks)
+//   Timer5  3000 ms  one-shot: the final line end of a factory reset
+//   Timer6  1200 ms  one-shot: the second paint of the background picture
+
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
+#include "platform/Files.h"
+#include "platform/SerialPort.h"
+#include "platform/TextView.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "state/HandlerGate.h"
+#include "state/SessionState.h"
+
+#include <array>
+
+namespace bt
+{
+
+// Everything the session is wired to. All pointers must be set; they outlive the session.
+struct FormPlatform {
+    SerialPort *MSComm1 = nullptr;
+    TextView *RichTextBox1 = nullptr;
+    TextView *RichTextBox2 = nullptr;
+    TextView *RichTextBox3 = nullptr;
+    TextBox *Text1 = nullptr;
+    Label *Label1 = nullptr;
+    Label *Label2 = nullptr;
+    std::array<OptionButton *, 4> Option1{};
+    OptionButton *Option2 = nullptr;
+    Timer *Timer1 = nullptr;
+    Timer *Timer2 = nullptr;
+    Timer *Timer3 = nullptr;
+    Timer *Timer5 = nullptr;
+    Timer *Timer6 = nullptr;
+    Window *window = nullptr;
+    Surface *surface = nullptr;
+    Dialogs *dialogs = nullptr;
+    Clipboard *clipboard = nullptr;
+    Clock *clock = nullptr;
+    EventLoop *events = nullptr;
+    Files *files = nullptr;
+};
+
+class Session : public KeyLineState,
+                public ReceiveState,
+                public ModeState,
+                public PageState,
+                public ScriptState,
+                public UpgradeState,
+                public MacState
+{
+public:
+    explicit Session(const FormPlatform &p);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    virtual ~Session() = default;
+
+    // ---- Controls and services -------------------------------------------------------
+    SerialPort &MSComm1;
+    TextView &RichTextBox1;
+    TextView &RichTextBox2;
+    TextView &RichTextBox3;
+    TextBox &Text1;
+    Label &Label1;
+    Label &Label2;
+    OptionButton &Option1(int index) { return *m_option1.at(size_t(index)); }
+    OptionButton &Option2;
+    Timer &Timer1;
+    Timer &Timer2;
+    Timer &Timer3;
+    Timer &Timer5;
+    Timer &Timer6;
+    Window &window;
+    Surface &surface;
+    Dialogs &dialogs;
+    Clipboard &clipboard;
+    Clock &clock;
+    EventLoop &events;
+    Files &files;
+
+    // The console log of the switch on the line (MAC programming and the upgrade course).
+    SwitchLogState switchLog;
+
+    // The groups by name, for their resets.
+    UpgradeState &upgrade() { return *this; }
+
+    // ---- Services ------------------------------------------------------------------------
+    // Waits more than ns x 20 ms without processing events.
+    void delay(double ns);
+    // A message box; boxes without a caption of their own carry the application title.
+    Answer msgBox(const QString &text, Buttons buttons, const QString &title = kAppTitle,
+                  DefaultButton defaultButton = DefaultButton::First);
+    QString showOpenDialog(const QString &filter);
+    // Process pending window events once.
+    void doEvents();
+    // Writes to the port only while it is open (the handlers that write without checking
+    // go through here, so a closed port ignores them).
+    void output(const QString &text);
+    void clearOutput();
+    // Releases all five mode buttons.
+    void releaseAllButtons();
+    // The path of a file of the program folder (a name of state/Limits.h).
+    QString path(const QString &name) const { return files.path(name); }
+
+    HandlerGate &gate() { return m_gate; }
+
+private:
+    std::array<OptionButton *, 4> m_option1;
+    HandlerGate m_gate;
+};
+
+} // namespace bt
