@@ -2,6 +2,8 @@
 // version, exit code 2 for a wrong command line), the program folder it really uses when
 // started from a folder or as an installed copy, and the man pages against --help.
 
+#include "support/InstalledLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,14 +153,9 @@ TEST(ProgramFolderAtStartUp, InstalledCopyKeepsItsFilesInHome)
 {
     QTemporaryDir dir;
     QDir root(dir.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("usr/bin")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("usr/share/applications")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("home")));
+    ASSERT_TRUE(bt::test::makeInstalledLayout(root));
     const QString installed = root.filePath(QStringLiteral("usr/bin/benchterm"));
     ASSERT_TRUE(QFile::copy(kProgram, installed));
-    QFile desktop(root.filePath(QStringLiteral("usr/share/applications/benchterm.desktop")));
-    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
-    desktop.close();
 
     QProcessEnvironment env = offscreen();
     env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));

@@ -2,6 +2,7 @@
 // an installed bin folder, else ~/benchterm (created); and the start-up note naming it.
 
 #include "platform/ProgramFolder.h"
+#include "support/InstalledLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,9 +50,7 @@ TEST_P(ProgramFolderOrder, TakesTheFirstThatApplies)
     }
     ASSERT_TRUE(root.mkpath(QStringLiteral("home")));
     if (c.installedLayout) {
-        ASSERT_TRUE(root.mkpath(QStringLiteral("usr/share/applications")));
-        QFile desktop(root.filePath(QStringLiteral("usr/share/applications/benchterm.desktop")));
-        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(test::makeInstalledLayout(root));
     }
     if (c.homeFolderExists) {
         ASSERT_TRUE(root.mkpath(QStringLiteral("home/benchterm")));
@@ -113,13 +112,9 @@ TEST(ProgramFolderHome, AHomeFolderThatCannotBeMadeIsNamedInTheNote)
     // A file where ~/benchterm should be: the folder cannot be created.
     QTemporaryDir scratch;
     QDir root(scratch.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("usr/share/applications")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("usr/bin")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("home")));
-    for (const char *file : {"usr/share/applications/benchterm.desktop", "home/benchterm"}) {
-        QFile f(root.filePath(QString::fromLatin1(file)));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(test::makeInstalledLayout(root));
+    QFile inTheWay(root.filePath(QStringLiteral("home/benchterm")));
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
     const ProgramFolder f =
         chooseProgramFolder({QString(), QString(), root.filePath(QStringLiteral("usr/bin")),
                              root.filePath(QStringLiteral("home"))});
