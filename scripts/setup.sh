@@ -8,6 +8,7 @@ BENCHTERM_PACKAGES=(
   fonts-noto-cjk
   xvfb xauth xdotool libxtst-dev
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian dpkg-dev
 )
 
 benchterm_install_missing() {

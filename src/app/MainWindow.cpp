@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "platform/ProgramFolder.h"
 #include "platform/qt/KeyCodes.h"
 #include "platform/qt/Twips.h"
 #include "session/KeyRouting.h"
@@ -127,7 +128,7 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     if (!options.dialogs)
         m_ownDialogs = std::make_unique<QtDialogs>(this);
     if (!options.files)
-        m_ownFiles = std::make_unique<DiskFiles>(programFolder());
+        m_ownFiles = std::make_unique<DiskFiles>(programFolder().path);
     if (!options.clock)
         m_ownClock = std::make_unique<SteadyClock>();
     if (!options.clipboard)
@@ -156,6 +157,7 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     p.clock = options.clock ? options.clock : m_ownClock.get();
     p.clipboard = options.clipboard ? options.clipboard : m_ownClipboard.get();
     p.events = &m_events;
+    m_port.setPortsFile(p.files->path(QStringLiteral("/benchterm.ini")));
     m_form = std::make_unique<Form1>(p);
 
     qApp->installEventFilter(this);

@@ -2,7 +2,6 @@
 
 #include "TextCodec.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -217,14 +216,6 @@ bool DiskFiles::tryLock(const QString &path, QString *why)
 void DiskFiles::unlock(const QString &path)
 {
     m_locks.erase(path);
-}
-
-QString programFolder()
-{
-    const QByteArray dir = qgetenv("BENCHTERM_DIR");
-    if (!dir.isEmpty())
-        return QString::fromLocal8Bit(dir);
-    return QCoreApplication::applicationDirPath();
 }
 
 } // namespace bt

@@ -87,7 +87,4 @@ private:
     std::map<QString, std::unique_ptr<QLockFile>> m_locks;
 };
 
-// The program's folder: BENCHTERM_DIR when set, otherwise the executable's folder.
-QString programFolder();
-
 } // namespace bt

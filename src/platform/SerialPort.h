@@ -23,6 +23,10 @@ struct PortError {
     int commPort = 0;
     QString devicePath; // what was tried; empty when the number cannot be mapped
     QString reason;     // the system's words
+    QString mappedBy{}; // BENCHTERM_COM<N> or the ports file, when the device was mapped
+    // The device exists but this user may not open it (not in the device's group).
+    bool permissionDenied = false;
+    QString group{}; // the group that owns the device, when known
 };
 
 class SerialPort
@@ -50,7 +54,8 @@ public:
     virtual PortError lastError() const = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // The serial devices that exist on this machine, for the operator's message.
+    // The serial devices that exist on this machine, for the operator's message: by their
+    // stable /dev/serial/by-id/ names with the device each points to now, where they have one.
     virtual QStringList availablePorts() const = 0;
 
     // Output: queue text for the device. Ignored while the port is closed.

@@ -39,18 +39,36 @@ std::optional<double> numericValue(const QString &text)
 void tellOpenFailed(Session &f, double n)
 {
     const PortError e = f.MSComm1.lastError();
+    const QString comm = QStringLiteral("COM") + QString::number(n, 'f', 0);
     QString text;
     if (e.devicePath.isEmpty()) {
-        text = QStringLiteral("无法打开串口 COM%1：串口号必须是 1 到 32767 之间的整数。")
-                   .arg(QString::number(n, 'f', 0));
+        text = QStringLiteral("无法打开串口 %1：串口号必须是 1 到 32767 之间的整数。").arg(comm);
+    } else if (e.permissionDenied) {
+        // The usual cause on a fresh machine: serial devices belong to a group (dialout) the
+        // operator is not in yet, and a new membership counts only from the next login.
+        const QString group = e.group.isEmpty() || e.group == QLatin1String("root")
+                                  ? QStringLiteral("dialout")
+                                  : e.group;
+        text = QStringLiteral("没有权限打开串口 %1（设备 %2）：当前用户不在 %3 组里。\r\n"
+                              "请在终端执行：sudo usermod -aG %3 $USER\r\n"
+                              "然后注销并重新登录（或重启电脑），再打开串口。")
+                   .arg(comm, e.devicePath, group);
     } else {
-        text = QStringLiteral("无法打开串口 COM%1（设备 %2）：%3。")
-                   .arg(QString::number(n, 'f', 0), e.devicePath, e.reason);
+        text = QStringLiteral("无法打开串口 %1（设备 %2）：%3。").arg(comm, e.devicePath, e.reason);
+        if (!e.mappedBy.isEmpty())
+            text += QStringLiteral("\r\n这个设备由 %1 指定。").arg(e.mappedBy);
     }
     const QStringList ports = f.MSComm1.availablePorts();
     text += QStringLiteral("\r\n本机现有的串口：%1")
-                .arg(ports.isEmpty() ? QStringLiteral("无") : ports.join(QStringLiteral("，")));
-    text += QStringLiteral("\r\n请改正串口号后再按回车。");
+                .arg(ports.isEmpty()
+                         ? QStringLiteral("无")
+                         : QStringLiteral("\r\n    ") + ports.join(QStringLiteral("\r\n    ")));
+    if (!e.permissionDenied) {
+        text += QStringLiteral("\r\n要让串口号固定对应一个 USB 转串口，可在 %1 的 [ports] "
+                               "中写一行，例如 COM1=/dev/serial/by-id/…")
+                    .arg(f.files.path(QStringLiteral("/benchterm.ini")));
+        text += QStringLiteral("\r\n请改正串口号后再按回车。");
+    }
     f.msgBox(text, Buttons::Ok, kBaudCaption);
 }
 

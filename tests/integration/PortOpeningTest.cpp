@@ -5,9 +5,12 @@
 #include "support/Harness.h"
 #include "support/Pty.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace bt;
 using namespace bt::test;
@@ -103,6 +106,53 @@ TEST(PortOpeningFaults, DeviceGoingAwayClosesThePortOnceAndSaysSo)
     EXPECT_EQ(reports, 1) << f.Label1.caption().toStdString();
     EXPECT_FALSE(f.MSComm1.isOpen());
     unsetenv("BENCHTERM_COM8");
+}
+
+} // namespace
+
+namespace
+{
+
+// benchterm.ini in the program folder maps a COM number to a stable name (here a link to
+// the test's pseudo-terminal, as /dev/serial/by-id/ links point to ttyUSB devices); the file
+// is read when the port is opened, so it may be written while the program runs.
+TEST(PortOpeningPortsFile, MappedNumberOpensTheLinkedDevice)
+{
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    Harness h;
+    const QString link = h.path(QStringLiteral("usb-FTDI_FT232R_A1-if00-port0"));
+    ASSERT_TRUE(QFile::link(pty.devicePath(), link));
+    {
+        QFile ini(h.path(QStringLiteral("benchterm.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[ports]\nCOM6=" + link.toUtf8() + "\n");
+    }
+    h.openPort(6, {Answer::Yes});
+    Form1 &f = h.window->form();
+    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    EXPECT_EQ(h.window->port().devicePath(), link);
+    pty.readFor(100);
+    f.MSComm1.write(QStringLiteral("display version\r"));
+    EXPECT_EQ(pty.readFor(1000, "\r"), QByteArray("display version\r"));
+}
+
+TEST(PortOpeningPortsFile, DeviceTheUserMayNotOpenGetsTheGroupAdvice)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: device permissions do not stop root from opening";
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(QFile::setPermissions(pty.devicePath(), QFileDevice::Permissions()));
+    qputenv("BENCHTERM_COM5", pty.devicePath().toLocal8Bit());
+    Harness h;
+    h.openPort(5, {Answer::Yes});
+    unsetenv("BENCHTERM_COM5");
+    EXPECT_FALSE(h.window->form().MSComm1.isOpen());
+    ASSERT_EQ(h.dialogs.shown().size(), 2u) << h.journal.dump();
+    const QString text = h.dialogs.shown()[1].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("sudo usermod -aG "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("重新登录"))) << text.toStdString();
 }
 
 } // namespace

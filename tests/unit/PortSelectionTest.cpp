@@ -206,3 +206,70 @@ TEST(PortSelection, PortErrorClosesAndTellsTheOperatorInLabel1)
 }
 
 } // namespace
+
+namespace
+{
+
+// The device exists but the operator may not open it: the message says how to get the
+// right (join the device's group, log in again) instead of a bare system error.
+TEST(PortSelection, PermissionFailureSaysHowToJoinTheDevicesGroup)
+{
+    struct Case {
+        const char *name;
+        QString group;    // the device's group as the port reports it
+        QString expected; // the group the message names
+    };
+    const Case cases[] = {{"dialout", QStringLiteral("dialout"), QStringLiteral("dialout")},
+                          {"GroupUnknown", QString(), QStringLiteral("dialout")},
+                          {"RootOwned", QStringLiteral("root"), QStringLiteral("dialout")},
+                          {"OtherGroup", QStringLiteral("uucp"), QStringLiteral("uucp")}};
+    for (const Case &c : cases) {
+        Rig rig;
+        rig.load();
+        PortError e;
+        e.commPort = 1;
+        e.devicePath = QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0");
+        e.reason = QStringLiteral("Permission denied");
+        e.permissionDenied = true;
+        e.group = c.group;
+        rig.port.setOpenFailure(e);
+        unlockAndType(rig, "1");
+        rig.dialogs.answer(Answer::Yes);
+        enter(rig);
+        ASSERT_EQ(rig.dialogs.shown().size(), 2u) << c.name << rig.dump();
+        const QString text = rig.dialogs.shown()[1].text;
+        EXPECT_TRUE(text.contains(QStringLiteral("sudo usermod -aG %1 $USER").arg(c.expected)))
+            << c.name << " " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("重新登录"))) << c.name;
+        EXPECT_TRUE(text.contains(e.devicePath)) << c.name;
+        EXPECT_FALSE(rig.port.isOpen()) << c.name;
+        EXPECT_FALSE(rig.text1.isLocked()) << c.name;
+    }
+}
+
+TEST(PortSelection, OpenFailureOfAMappedPortNamesThePortsFileAndListsStableNames)
+{
+    Rig rig;
+    rig.load();
+    const QString ini = rig.files->path(QStringLiteral("/benchterm.ini"));
+    PortError e;
+    e.commPort = 2;
+    e.devicePath = QStringLiteral("/dev/serial/by-id/usb-Prolific_PL2303-if00-port0");
+    e.reason = QStringLiteral("No such file or directory");
+    e.mappedBy = ini;
+    rig.port.setOpenFailure(e);
+    const QString stable =
+        QStringLiteral("/dev/serial/by-id/usb-FTDI_A1-if00-port0（现为 /dev/ttyUSB0）");
+    rig.port.setAvailable({stable, QStringLiteral("/dev/ttyS0")});
+    unlockAndType(rig, "2");
+    rig.dialogs.answer(Answer::Yes);
+    enter(rig);
+    ASSERT_EQ(rig.dialogs.shown().size(), 2u) << rig.dump();
+    const QString text = rig.dialogs.shown()[1].text;
+    EXPECT_TRUE(text.contains(e.devicePath)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("由 %1 指定").arg(ini))) << text.toStdString();
+    EXPECT_TRUE(text.contains(stable)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("usermod"))) << text.toStdString();
+}
+
+} // namespace

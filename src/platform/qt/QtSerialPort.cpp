@@ -2,11 +2,13 @@
 
 #include "platform/PortMapping.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <cerrno>
 #include <poll.h>
+#include <unistd.h>
 
 namespace bt
 {
@@ -98,8 +100,10 @@ QtSerialPort::~QtSerialPort()
 bool QtSerialPort::open()
 {
     m_reconnect.stop();
-    m_error = PortError{m_commPort, QString(), QString()};
-    const PortPath where = devicePathForComm(m_commPort);
+    m_error = PortError{};
+    m_error.commPort = m_commPort;
+    const PortPath where = devicePathForComm(m_commPort, m_portsFile);
+    m_error.mappedBy = where.mappedBy;
     if (where.path.isEmpty()) {
         if (!where.tried.isEmpty()) {
             m_error.devicePath = where.tried.join(QStringLiteral("、"));
@@ -117,6 +121,8 @@ bool QtSerialPort::openDevice(const QString &path)
 {
     m_reconnect.stop();
     m_opening = true;
+    m_error.permissionDenied = false;
+    m_error.group.clear();
     m_port.setPortName(path);
     if (!applySettings(m_port, m_settings)) {
         m_opening = false;
@@ -127,6 +133,13 @@ bool QtSerialPort::openDevice(const QString &path)
     m_opening = false;
     if (!ok) {
         m_error.reason = m_port.errorString();
+        // Qt reports a device locked by another program as a permission error too; only a
+        // device this user may not open needs the group membership.
+        if (m_port.error() == QSerialPort::PermissionError &&
+            ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+            m_error.permissionDenied = true;
+            m_error.group = QFileInfo(path).group();
+        }
         m_port.clearError();
         return false;
     }
@@ -168,7 +181,7 @@ QStringList QtSerialPort::availablePorts() const
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         names << info.systemLocation();
-    return names;
+    return describeSerialPorts(names);
 }
 
 void QtSerialPort::write(const QString &text)

@@ -62,6 +62,8 @@ public:
     }
 
     QString devicePath() const { return m_error.devicePath; }
+    // The ports file (benchterm.ini) whose [ports] entries map COM numbers; read at each open.
+    void setPortsFile(const QString &path) { m_portsFile = path; }
 
 private:
     void pull();
@@ -81,6 +83,7 @@ private:
     int m_handshaking = 0;
     int m_rThreshold = 0;
     QString m_settings = QStringLiteral("9600,n,8,1");
+    QString m_portsFile;
     PortError m_error;
     bool m_notifyPosted = false;
     bool m_opening = false;

@@ -1,0 +1,86 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace bt
+{
+
+namespace
+{
+
+CommandLine refused(const QString &why)
+{
+    CommandLine c;
+    c.exitCode = 2;
+    c.error = QStringLiteral("benchterm：%1\n可用的选项见 benchterm --help。\n").arg(why);
+    return c;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "交换机准备台的串口控制台终端。\n"
+        "\n"
+        "程序文件夹（脚本、MAC 列表、记录文件和 benchterm.ini 所在的文件夹）依次取：\n"
+        "  --folder 指定的文件夹；环境变量 BENCHTERM_DIR；程序所在的文件夹（可写且不是\n"
+        "  安装目录时）；否则 ~/benchterm（不存在时自动创建）。\n"
+        "串口 COM<N> 依次取：环境变量 BENCHTERM_COM<N>；benchterm.ini 的 [ports] 中的\n"
+        "  COM<N>=/dev/serial/by-id/…；/dev/ttyUSB<N-1>、/dev/ttyACM<N-1>、/dev/ttyS<N-1>\n"
+        "  中第一个存在的。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("显示本帮助后退出。"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("显示版本号后退出。"));
+    const QCommandLineOption folder(QStringLiteral("folder"),
+                                    QStringLiteral("程序文件夹（必须已经存在）。"),
+                                    QStringLiteral("DIR"));
+    parser.addOptions({help, version, folder});
+
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString name = unknown.first();
+            return refused(
+                QStringLiteral("未知的选项 %1%2。")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+        }
+        // The only other parse error is an option without its value: --folder is the only
+        // option that takes one.
+        return refused(QStringLiteral("选项 --folder 后面缺少文件夹路径。"));
+    }
+
+    CommandLine c;
+    if (parser.isSet(help)) {
+        c.exitCode = 0;
+        c.output = parser.helpText();
+        // Before the application object exists Qt cannot name the program in the usage line.
+        c.output.replace(QLatin1String("<executable_name>"),
+                         QFileInfo(arguments.value(0)).fileName());
+        return c;
+    }
+    if (parser.isSet(version)) {
+        c.exitCode = 0;
+        c.output = QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                 QCoreApplication::applicationVersion());
+        return c;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("多余的参数 %1。").arg(parser.positionalArguments().first()));
+    if (parser.isSet(folder)) {
+        const QFileInfo dir(parser.value(folder));
+        if (parser.value(folder).isEmpty() || !dir.exists())
+            return refused(
+                QStringLiteral("程序文件夹“%1”不存在，请先创建它。").arg(parser.value(folder)));
+        if (!dir.isDir())
+            return refused(QStringLiteral("“%1”不是文件夹。").arg(parser.value(folder)));
+        c.folder = dir.absoluteFilePath();
+    }
+    return c;
+}
+
+} // namespace bt
