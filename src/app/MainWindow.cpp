@@ -54,8 +54,9 @@ int mouseButton(Qt::MouseButton b)
 
 int shiftState(Qt::KeyboardModifiers m)
 {
-    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
-           ((m & Qt::AltModifier) ? 4 : 0);
+    return ((m & Qt::ShiftModifier) ? key::ShiftMask : 0) |
+           ((m & Qt::ControlModifier) ? key::CtrlMask : 0) |
+           ((m & Qt::AltModifier) ? key::AltMask : 0);
 }
 
 } // namespace
@@ -193,7 +194,7 @@ bool MainWindow::handleKey(QObject *, QKeyEvent *event)
     const QWidget *focus = QApplication::focusWidget();
     if (focus == m_text1.widget() || focus == m_rtb1.widget() || focus == m_rtb3.widget())
         return false;
-    return k.keyCode != 16 && k.keyCode != 17 && k.keyCode != 18;
+    return !key::isModifier(k.keyCode);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

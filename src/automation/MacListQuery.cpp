@@ -16,9 +16,6 @@ namespace bt
 namespace
 {
 
-const QString kListFile = QStringLiteral("\\MACautro.txt");
-const QString kResultFile = QStringLiteral("\\betweenp.txt");
-
 // How far after a key occurrence its line end is looked for.
 constexpr qsizetype kForwardReach = 720;
 
@@ -191,7 +188,7 @@ void reportListingFailures(Session &f, const QString &failures)
 
 double query1(Session &f, const QString &qqrs)
 {
-    const QString listPath = f.files.path(kListFile);
+    const QString listPath = f.files.path(file::macList);
     const ReadResult list = f.files.readText(listPath);
     if (!list.ok) {
         f.msgBox(QStringLiteral("找不到或无法读取MAC地址列表文件 %1（%2）。\r\n"
@@ -210,7 +207,7 @@ double query1(Session &f, const QString &qqrs)
 
     f.RichTextBox3.setText(QStringLiteral("\r\n"));
     QString failures;
-    rewriteListing(f, kResultFile, QStringLiteral("\r\r\n"), &failures);
+    rewriteListing(f, file::macRecords, QStringLiteral("\r\r\n"), &failures);
 
     qsizetype lead = 0;
     while (lead < qqrs.size() && qqrs.at(lead) == u' ')
@@ -260,7 +257,7 @@ double query1(Session &f, const QString &qqrs)
         result += QStringLiteral("\r\n");
         f.qrec[size_t(r)] = rec;
     }
-    rewriteListing(f, kResultFile, result, &failures);
+    rewriteListing(f, file::macRecords, result, &failures);
     reportListingFailures(f, failures);
     f.RichTextBox3.setText(result);
     f.lmc = double(k);

@@ -11,8 +11,6 @@ namespace bt
 namespace
 {
 
-const QString kListingFile = QStringLiteral("\\betweenpq.txt");
-
 // Fields beyond this number are counted but neither stored nor listed.
 constexpr int kStoredFields = 99;
 // A run of this many separators right after a separator moves the field start by one.
@@ -82,7 +80,7 @@ QString devision1(Session &f)
 {
     f.RichTextBox3.setText(QString());
     QString failures;
-    rewriteListing(f, kListingFile, QStringLiteral("\r\r\n"), &failures);
+    rewriteListing(f, file::macFields, QStringLiteral("\r\r\n"), &failures);
     if (f.lmc <= 0) {
         reportListingFailures(f, failures);
         return QString();
@@ -96,7 +94,7 @@ QString devision1(Session &f)
         listing += splitRecord(f, r, f.qrec[size_t(r)]);
         listing += QStringLiteral("\r\n");
     }
-    rewriteListing(f, kListingFile, listing, &failures);
+    rewriteListing(f, file::macFields, listing, &failures);
     reportListingFailures(f, failures);
     f.RichTextBox3.setText(listing);
     f.window.setCaption(QStringLiteral("Orvella 串口通信    ") + QString::number(qint64(f.lmc)) +

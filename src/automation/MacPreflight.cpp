@@ -2,7 +2,6 @@
 
 #include "state/Session.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 namespace bt
@@ -10,9 +9,6 @@ namespace bt
 
 namespace
 {
-
-const QString kListFile = QStringLiteral("\\MACautro.txt");
-const QString kReportFile = QStringLiteral("/macnamac.txt");
 
 // Rows at fault named in the message; the rest are counted.
 constexpr size_t kNamedFaults = 10;
@@ -92,7 +88,7 @@ QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
 {
     QString text = QStringLiteral("MAC地址列表 %1 中有 %2 行不能使用，MAC导入升级没有开启，"
                                   "没有向交换机发送任何内容：\r\n")
-                       .arg(f.files.path(kListFile))
+                       .arg(f.files.path(file::macList))
                        .arg(faults.size());
     bool inReport = false;
     for (size_t i = 0; i < faults.size(); ++i) {
@@ -107,7 +103,7 @@ QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
     if (inReport)
         text += QStringLiteral("\r\n报告文件 %1 记录的地址已经写入过交换机。如确实要再次使用这些"
                                "地址，请先把旧的报告文件移到别处，再按 Esc。")
-                    .arg(f.files.path(kReportFile));
+                    .arg(f.files.path(file::macReport));
     return text;
 }
 
@@ -197,15 +193,15 @@ bool macPreflight(Session &f)
                               "\r\nMAC导入升级没有开启，没有向交换机发送任何内容：新的列表请先"
                               "把 macna.txt 改为要写入的第一行的行号（从 0 起），然后重新启动"
                               "程序。")
-                   .arg(f.files.path(kListFile))
+                   .arg(f.files.path(file::macList))
                    .arg(lmc)
                    .arg(from));
         return false;
     }
 
-    const QString reportPath = f.files.path(kReportFile);
+    const QString reportPath = f.files.path(file::macReport);
     QString report;
-    if (QFileInfo::exists(reportPath)) {
+    if (f.files.exists(reportPath)) {
         const ReadResult r = f.files.readText(reportPath);
         if (!r.ok) {
             refuse(f, QStringLiteral("无法读取MAC报告文件 %1（%2），不能检查列表中的地址是否"

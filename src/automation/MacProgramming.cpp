@@ -2,6 +2,7 @@
 
 #include "automation/DeviceTexts.h"
 
+#include "automation/BreakIn.h"
 #include "automation/MacListQuery.h"
 #include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
@@ -20,8 +21,6 @@ namespace
 {
 
 using namespace device;
-const QString kCounterFile = QStringLiteral("/macna.txt");
-const QString kReportFile = QStringLiteral("/macnamac.txt");
 
 // The table row macna names, or -1 when it names none (MacTable reads "" there).
 long long currentRow(const Session &f)
@@ -49,11 +48,10 @@ QString colonForm(const QString &address)
 
 // Only one program at a time may hand out the rows of a folder's MAC list: the lock is held
 // from switching MAC programming on until it goes off.
-const QString kLockFile = QStringLiteral("/macna.lock");
 
 void releaseMacLock(Session &f)
 {
-    f.files.unlock(f.files.path(kLockFile));
+    f.files.unlock(f.files.path(file::macRowLock));
 }
 
 void leaveMacMode(Session &f)
@@ -95,11 +93,12 @@ bool recordSwitch(Session &f, const QString &chunk)
     // The counter goes first: should the program stop before the report line is written,
     // a line may be missing but the next switch never gets this address again.
     QString counterWhy;
-    const bool counted = f.files.replaceAtomically(f.files.path(kCounterFile),
+    const bool counted = f.files.replaceAtomically(f.files.path(file::macRow),
                                                    n + QStringLiteral("\r\n"), &counterWhy);
     QString reportWhy;
-    const bool reported = f.files.append(
-        f.files.path(kReportFile), serial + u'\t' + address + QStringLiteral("\r\n"), &reportWhy);
+    const bool reported =
+        f.files.append(f.files.path(file::macReport),
+                       serial + u'\t' + address + QStringLiteral("\r\n"), &reportWhy);
 
     const QString written = QStringLiteral("已写入第 ") + n + QStringLiteral(" 个MAC地址：");
     f.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
@@ -119,13 +118,13 @@ bool recordSwitch(Session &f, const QString &chunk)
             text += QStringLiteral("MAC行号文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
                                    "时程序先把 %3 写入 macna.txt，写入成功才继续；若要关闭程序，"
                                    "请先把 macna.txt 改为 %3，否则同一MAC地址会再次写入。")
-                        .arg(f.files.path(kCounterFile), counterWhy, n);
+                        .arg(f.files.path(file::macRow), counterWhy, n);
         if (!counted && !reported)
             text += QStringLiteral("另外，");
         if (!reported)
             text += QStringLiteral("报告文件 %1 无法写入（%2）：请把这一行手工补记到 "
                                    "macnamac.txt：%3\t%4。")
-                        .arg(f.files.path(kReportFile), reportWhy, serial, address);
+                        .arg(f.files.path(file::macReport), reportWhy, serial, address);
         text += QStringLiteral("\r\n已退出MAC模式！检查磁盘后按 Esc 可继续。");
         leaveMacMode(f);
         f.Label1.setCaption(text);
@@ -163,12 +162,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         return true;
     }
     f.doEvents();
-    for (const QString &line : lines) {
-        f.output(line);
-        f.clearOutput();
-        f.delay(f.hold);
-        f.output(QStringLiteral("\r\n"));
-    }
+    sendLines(f, lines, ClearAt::AfterWrite, QStringLiteral("\r\n"));
     f.macbios = true;
     return false;
 }
@@ -178,7 +172,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
 // gone missing or cannot be read keeps the row in memory.
 void rereadCounter(Session &f)
 {
-    const ReadResult r = f.files.readText(f.files.path(kCounterFile));
+    const ReadResult r = f.files.readText(f.files.path(file::macRow));
     if (!r.ok)
         return;
     if (const std::optional<double> v = parseMacRow(r.text))
@@ -193,7 +187,7 @@ bool saveUnsavedCounter(Session &f)
         return true;
     QString why;
     const QString n = QString::number(qint64(f.macna));
-    if (f.files.replaceAtomically(f.files.path(kCounterFile), n + QStringLiteral("\r\n"), &why)) {
+    if (f.files.replaceAtomically(f.files.path(file::macRow), n + QStringLiteral("\r\n"), &why)) {
         f.macnaUnsaved = false;
         return true;
     }
@@ -201,7 +195,7 @@ bool saveUnsavedCounter(Session &f)
                                   "MAC导入升级没有开启：下一个要写入的行号是 %3，它必须先写入 "
                                   "macna.txt，以免同一MAC地址写入两台交换机。请检查磁盘后再按 "
                                   "Esc。")
-                       .arg(f.files.path(kCounterFile), why, n));
+                       .arg(f.files.path(file::macRow), why, n));
     return false;
 }
 
@@ -223,11 +217,11 @@ void macSwitch(Session &f, int &keyAscii)
         refuseStart(f, QStringLiteral("MAC行号文件 %1 %2。\r\n"
                                       "MAC导入升级没有开启：请在 macna.txt 中写入要写入的下一行的"
                                       "行号（新列表从 0 开始），然后重新启动程序。")
-                           .arg(f.files.path(kCounterFile), f.macnaProblem));
+                           .arg(f.files.path(file::macRow), f.macnaProblem));
         return;
     }
     QString holder;
-    if (!f.files.tryLock(f.files.path(kLockFile), &holder)) {
+    if (!f.files.tryLock(f.files.path(file::macRowLock), &holder)) {
         // The lock is another program's: refuseStart's release leaves it alone.
         refuseStart(
             f, QStringLiteral("MAC导入升级没有开启：%1 文件夹中的MAC地址列表%2。\r\n"
@@ -244,7 +238,7 @@ void macSwitch(Session &f, int &keyAscii)
             f, QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
                               "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
                               "（新列表从 0 开始），然后重新启动程序。")
-                   .arg(f.files.path(kCounterFile))
+                   .arg(f.files.path(file::macRow))
                    .arg(f.macna)
                    .arg(MacTable::kRows - 1));
         return;
@@ -287,10 +281,7 @@ bool macStep(Session &f)
         return sendAddress(f, address, s);
     if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
         openSwitchLog(f, f.mactab.at(currentRow(f), 1), s);
-        f.output(kCtrlB);
-        f.clearOutput();
-        f.delay(f.hold);
-        f.rongchuoos = true;
+        breakIn(f, f.rongchuoos);
     }
     return false;
 }

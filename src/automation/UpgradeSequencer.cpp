@@ -2,6 +2,7 @@
 
 #include "automation/DeviceTexts.h"
 
+#include "automation/BreakIn.h"
 #include "automation/ReceivePath.h"
 #include "state/Session.h"
 #include "textlog/LineSplitters.h"
@@ -60,18 +61,6 @@ bool showsReportAbout(const Session &f, const Script &s)
     return caption.endsWith(kReportTail) && caption.contains(s.name);
 }
 
-// One line after the other, each followed by a cleared transmit count and the pacing
-// pause. The line ends come from the script itself (each line after the first begins
-// with the LF of the previous CR LF).
-void sendLines(Session &f, const std::vector<QString> &lines)
-{
-    for (const QString &line : lines) {
-        f.output(line);
-        f.clearOutput();
-        f.delay(f.hold);
-    }
-}
-
 void clearView(Session &f)
 {
     f.RichTextBox1.setText(QString());
@@ -83,14 +72,6 @@ void handBack(Session &f)
     f.ctrlb = false;
     f.Option2.setCaption(QStringLiteral("人"));
     f.Option2.setValue(false);
-}
-
-void breakIn(Session &f, bool &sent)
-{
-    f.output(kCtrlB);
-    f.clearOutput();
-    f.delay(f.hold);
-    sent = true;
 }
 
 bool viewHas(const Session &f, const QString &text)
@@ -122,16 +103,14 @@ void loginPrompt(Session &f, const Script &test)
     if (showsReportAbout(f, test))
         f.Label1.setCaption(QString());
     f.outs = true;
-    sendLines(f, bsfunLines(f, test.read.text));
+    sendLines(f, bsfunLines(f, test.read.text), ClearAt::AfterWrite);
     f.configrestart = true;
 }
 
 // R3: the OS stage is over; the switch restarts with Ctrl+E.
 void osFinished(Session &f)
 {
-    f.holdos = false;
-    f.holdbios = false;
-    f.biosos = false;
+    f.upgrade().resetStages();
     f.surface.cls();
     clearView(f);
     f.Timer3.setEnabled(false);
@@ -166,7 +145,7 @@ bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCap
     f.Label1.setCaption(busyCaption);
     if (watchdog)
         watchdog->setEnabled(true);
-    sendLines(f, lines);
+    sendLines(f, lines, ClearAt::AfterWrite);
     return true;
 }
 

@@ -168,9 +168,7 @@ bool clsPending(const Session &f)
 
 void clsResetStages(Session &f)
 {
-    f.holdos = false;
-    f.holdbios = false;
-    f.biosos = false;
+    f.upgrade().resetStages();
 }
 
 } // namespace bt::keyline

@@ -17,7 +17,7 @@ void backToPicture(Session &f)
 {
     f.keyoff = false;
     f.surface.setAutoRedraw(true);
-    const QString picture = f.files.path(QStringLiteral("/top.jpg"));
+    const QString picture = f.files.path(file::viewPicture);
     // The window's own picture stays when the drawing over it is wiped later.
     f.window.loadPicture(picture);
     f.surface.drawPicture(picture, {0, 0, f.window.width(), f.window.height()});

@@ -48,9 +48,7 @@ void backspaceOnPage(Session &f)
     if (page.size() <= 1)
         return;
     f.surface.cls();
-    const Rect l1 = f.Label1.geometry();
-    f.zuobiaox = l1.left;
-    f.zuobiaoy = l1.top;
+    toPageStart(f);
     page.chop(1);
     f.Label2.setCaption(page);
     printboy(f, page);

@@ -2,6 +2,7 @@
 
 #include "state/Session.h"
 #include "textlog/LineSplitters.h"
+#include "textlog/PagePrinter.h"
 
 #include <cmath>
 
@@ -50,7 +51,7 @@ void paintBackgroundPicture(Session &f)
 {
     f.image1.width = f.window.screenWidth();
     f.image1.height = f.window.screenHeight();
-    f.surface.drawPicture(f.files.path(QStringLiteral("\\top1.jpg")),
+    f.surface.drawPicture(f.files.path(file::backgroundPicture),
                           Rect{0, 0, f.image1.width, f.image1.height});
 }
 
@@ -76,9 +77,7 @@ void formResize(Session &f)
     placeWorkingArea(f.RichTextBox3, w, h);
     f.Option1(0).setLeft(columnLeft(w, f.Option1(0).geometry().width));
     bsfun(f, f.bstring);
-    const Rect l1 = f.Label1.geometry();
-    f.zuobiaox = l1.left;
-    f.zuobiaoy = l1.top;
+    toPageStart(f);
     f.RichTextBox1.setSelStart(toWholePosition(f.goodgirl));
     f.Option1(2).setLeft(columnLeft(w, f.Option1(2).geometry().width));
     f.Option2.setLeft(columnLeft(w, f.Option1(2).geometry().width));

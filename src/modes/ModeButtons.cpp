@@ -10,16 +10,8 @@ namespace
 {
 
 const QString kScriptFilter = QStringLiteral("文本文件*.txt|*.txt");
-const QString kLogFile = QStringLiteral("/110.txt");
 const QString kManual = QStringLiteral("人");
 const QString kMachine = QStringLiteral("机");
-
-void releaseAllButtons(Session &f)
-{
-    for (int i = 0; i < 4; ++i)
-        f.Option1(i).setValue(false);
-    f.Option2.setValue(false);
-}
 
 // Every message about a script file starts so, which lets a good load wipe a stale one.
 const QString kScriptMessage = QStringLiteral("脚本文件 ");
@@ -69,11 +61,11 @@ void option1Click(Session &f, int index)
     if (!f.ctrlb) {
         if (index == 0) {
             f.bs = true;
-            loadScript(f, f.files.path(QStringLiteral("/BIOS.txt")));
+            loadScript(f, f.files.path(file::biosScript));
         }
         if (index == 1) {
             f.os = true;
-            loadScript(f, f.files.path(QStringLiteral("/OS.txt")));
+            loadScript(f, f.files.path(file::osScript));
         }
     }
     if (index == 2) {
@@ -100,7 +92,7 @@ void option2MouseUp(Session &f)
         f.Option2.setCaption(kMachine);
         QString why;
         const bool logRewritten =
-            f.files.rewrite(f.files.path(kLogFile), QStringLiteral("\r\n"), &why);
+            f.files.rewrite(f.files.path(file::captureLog), QStringLiteral("\r\n"), &why);
         f.Timer2.setEnabled(false);
         f.Timer3.setEnabled(false);
         f.alo = 0;
@@ -110,18 +102,12 @@ void option2MouseUp(Session &f)
         if (!logRewritten && !f.captureLogWarned) {
             f.captureLogWarned = true;
             f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                    .arg(f.files.path(kLogFile), why));
+                                    .arg(f.files.path(file::captureLog), why));
         }
         f.Option2.setValue(false);
         f.Option2.setFocus();
-        f.holdos = false;
-        f.holdbios = false;
-        f.biosos = false;
-        f.configbo = false;
-        f.configrestart = false;
-        releaseAllButtons(f);
-        f.rongchuobs = false;
-        f.rongchuoos = false;
+        f.upgrade().reset();
+        f.releaseAllButtons();
         f.macbios = false;
     } else {
         f.ctrlb = false;

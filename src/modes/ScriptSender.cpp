@@ -19,8 +19,6 @@ QString splitLine(const Session &f, long long k)
     return k >= 0 && size_t(k) < f.bsline.size() ? f.bsline[size_t(k)] : QString();
 }
 
-enum class ClearAt { AfterWrite, AfterPause };
-
 // Splits bstring and writes its lines with the pace factor; the BIOS and the OS script
 // differ only in whether the transmit count is cleared before or after the pause.
 void sendDirect(Session &f, ClearAt clearAt)
@@ -28,16 +26,7 @@ void sendDirect(Session &f, ClearAt clearAt)
     f.outs = true;
     const std::vector<QString> lines = bsfunLines(f, f.bstring);
     f.doEvents();
-    for (const QString &line : lines) {
-        f.output(line);
-        if (clearAt == ClearAt::AfterWrite) {
-            f.clearOutput();
-            f.delay(f.hold);
-        } else {
-            f.delay(f.hold);
-            f.clearOutput();
-        }
-    }
+    sendLines(f, lines, clearAt);
 }
 
 } // namespace
@@ -47,9 +36,7 @@ void formClick(Session &f)
     if (!f.RichTextBox1.isVisible())
         f.KeyPreview = true;
     f.Option2.setFocus();
-    for (int i = 0; i < 4; ++i)
-        f.Option1(i).setValue(false);
-    f.Option2.setValue(false);
+    f.releaseAllButtons();
     f.bub = true;
 
     if (!f.bs && !f.os && !f.sd) {
@@ -58,7 +45,7 @@ void formClick(Session &f)
         // after the view's Ctrl+F, and a reflexive Enter must not wipe the switch.
         if (f.msgBox(kResetQuestion, Buttons::OkCancel, kResetTitle, DefaultButton::Second) ==
             Answer::Ok) {
-            const bool haveScript = loadScript(f, f.files.path(QStringLiteral("/erase.txt")));
+            const bool haveScript = loadScript(f, f.files.path(file::eraseScript));
             f.sd = true;
             f.sdline = 1;
             f.Timer1.setEnabled(true);

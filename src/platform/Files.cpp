@@ -55,6 +55,11 @@ qsizetype firstLineStart(const QByteArray &bytes)
 
 } // namespace
 
+bool DiskFiles::exists(const QString &path) const
+{
+    return QFileInfo::exists(path);
+}
+
 ReadResult DiskFiles::readText(const QString &path, qint64 maxBytes, ReadPart part) const
 {
     ReadResult r;

@@ -44,6 +44,8 @@ public:
     // The folder followed by a literal that begins with "/" or "\": both name a file
     // inside the folder ("\MACautro.txt", "/BIOS.txt").
     QString path(const QString &literal) const;
+    // Whether anything (a file, a folder) is at the path.
+    virtual bool exists(const QString &path) const = 0;
 
     virtual ReadResult readText(const QString &path, qint64 maxBytes = kMaxTextFileBytes,
                                 ReadPart part = ReadPart::Whole) const = 0;
@@ -71,6 +73,7 @@ class DiskFiles : public Files
 public:
     explicit DiskFiles(QString folder);
     QString folder() const override { return m_folder; }
+    bool exists(const QString &path) const override;
     ReadResult readText(const QString &path, qint64 maxBytes = kMaxTextFileBytes,
                         ReadPart part = ReadPart::Whole) const override;
     bool rewrite(const QString &path, const QString &text, QString *error = nullptr) override;

@@ -6,8 +6,6 @@
 #include "state/Session.h"
 #include "textlog/SwitchLog.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 
 namespace bt
@@ -21,9 +19,9 @@ namespace
 // macnaProblem, so that MAC programming is not started from row 0 by mistake.
 double readMacna(Session &f)
 {
-    const QString path = f.files.path(QStringLiteral("/macna.txt"));
+    const QString path = f.files.path(file::macRow);
     f.macnaProblem.clear();
-    if (!QFileInfo::exists(path))
+    if (!f.files.exists(path))
         return 0;
     const ReadResult r = f.files.readText(path);
     if (!r.ok) {
@@ -59,10 +57,10 @@ void formLoad(Session &f)
     f.ufo = QStringLiteral("\r");
     f.yien = 350;
     QString why;
-    if (!f.files.rewrite(f.files.path(QStringLiteral("/110.txt")), QStringLiteral("\r\n"), &why)) {
+    if (!f.files.rewrite(f.files.path(file::captureLog), QStringLiteral("\r\n"), &why)) {
         f.captureLogWarned = true;
         f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                .arg(f.files.path(QStringLiteral("/110.txt")), why));
+                                .arg(f.files.path(file::captureLog), why));
     }
     f.tnt = false;
     f.tn = 1;
@@ -70,11 +68,7 @@ void formLoad(Session &f)
     f.KeyPreview = true;
     f.RichTextBox1.setVisible(false);
     f.hold = 1;
-    f.configrestart = false;
-    f.configbo = false;
-    f.holdbios = false;
-    f.biosos = false;
-    f.holdos = false;
+    f.upgrade().reset();
     f.ctrlb = false;
     f.bub = true;
     placeStartupControls(f);
@@ -86,9 +80,7 @@ void formLoad(Session &f)
     f.window.setBackgroundColor({192, 208, 192});
     f.Text1.setBackgroundColor({192, 208, 192});
     f.window.setCaption(QStringLiteral("Orvella  @ 串口通信  "));
-    for (int i = 0; i < 4; ++i)
-        f.Option1(i).setValue(false);
-    f.Option2.setValue(false);
+    f.releaseAllButtons();
     f.window.show();
 }
 

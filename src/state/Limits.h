@@ -1,6 +1,8 @@
 #pragma once
-// Sizes of the session's tables, the key and mouse codes the handlers test, and the names
-// of the files of the program folder: one place for each.
+// Sizes of the session's tables and the names of the files of the program folder: one
+// place for each. The key and mouse codes are the platform's (platform/Keys.h).
+
+#include "platform/Keys.h"
 
 #include <QString>
 
@@ -18,38 +20,6 @@ inline constexpr int kTslineSize = 102401; // tsline 0..102400
 inline constexpr int kQlineSize = 100001;  // qline 0..100000
 inline constexpr int kQrecSize = 3001;     // qrec 0..3000
 inline constexpr int kInputLen = 10240;    // characters per read of the port
-
-// Key and character codes the handlers test (the window system's virtual key codes), and
-// the shift state: a sum of the masks.
-namespace key
-{
-inline constexpr int Backspace = 8;
-inline constexpr int Tab = 9;
-inline constexpr int Enter = 13;
-inline constexpr int Shift = 16;
-inline constexpr int Control = 17;
-inline constexpr int Alt = 18;
-inline constexpr int Escape = 27;
-inline constexpr int Up = 38;
-inline constexpr int Down = 40;
-inline constexpr int ShiftMask = 1;
-inline constexpr int CtrlMask = 2;
-inline constexpr int AltMask = 4;
-
-// A modifier key on its own (it types nothing and no handler acts on it).
-constexpr bool isModifier(int keyCode)
-{
-    return keyCode == Shift || keyCode == Control || keyCode == Alt;
-}
-} // namespace key
-
-// Mouse buttons as the handlers receive them.
-namespace mouse
-{
-inline constexpr int Left = 1;
-inline constexpr int Right = 2;
-inline constexpr int Middle = 4;
-} // namespace mouse
 
 // Files of the program folder, as joined to its path.
 namespace file

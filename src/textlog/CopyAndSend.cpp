@@ -18,11 +18,7 @@ void copyandsend(Session &f, const QString &copycontent)
     f.outs = true;
     const std::vector<QString> lines = bsfunLines(f, text);
     f.doEvents();
-    for (const QString &line : lines) {
-        f.output(line);
-        f.delay(f.hold);
-        f.clearOutput();
-    }
+    sendLines(f, lines, ClearAt::AfterPause);
     if (typed)
         f.emptySlots(std::max(typedCount, f.ib));
     else

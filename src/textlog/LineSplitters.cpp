@@ -64,4 +64,20 @@ bool shangcb(const Session &f, const QString &shtest)
     return false;
 }
 
+void sendLines(Session &f, const std::vector<QString> &lines, ClearAt clearAt, const QString &after)
+{
+    for (const QString &line : lines) {
+        f.output(line);
+        if (clearAt == ClearAt::AfterWrite) {
+            f.clearOutput();
+            f.delay(f.hold);
+        } else {
+            f.delay(f.hold);
+            f.clearOutput();
+        }
+        if (!after.isEmpty())
+            f.output(after);
+    }
+}
+
 } // namespace bt

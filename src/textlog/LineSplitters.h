@@ -16,6 +16,15 @@ class Session;
 
 void bsfun(Session &f, const QString &st);
 std::vector<QString> bsfunLines(Session &f, const QString &st);
+
+// Whether a sender clears the transmit count right after each write or after the pause.
+enum class ClearAt { AfterWrite, AfterPause };
+// Writes the lines one after the other, each followed by the pause delay(hold) and a
+// cleared transmit count (before or after the pause), then by `after` when given. The line
+// ends come from the text itself (each line after the first begins with the LF of the
+// previous CR LF).
+void sendLines(Session &f, const std::vector<QString> &lines, ClearAt clearAt,
+               const QString &after = QString());
 void tsfun(Session &f, QString &tst);
 bool shangcb(const Session &f, const QString &shtest);
 } // namespace bt

@@ -11,7 +11,6 @@ namespace bt
 namespace
 {
 
-const QString kLogFile = QStringLiteral("/110.txt");
 // Height of one viewer line, twips: the label shows its height / 400 lines per page.
 constexpr double kViewerLineHeight = 400;
 // Extra advance after each drawn character, twips.
@@ -32,7 +31,7 @@ void logPage(Session &f)
 {
     const QString page = f.Label2.caption();
     QString why;
-    if (f.files.appendLog(f.files.path(kLogFile), page + QStringLiteral("\r\n"), &why)) {
+    if (f.files.appendLog(f.files.path(file::captureLog), page + QStringLiteral("\r\n"), &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;
@@ -41,7 +40,7 @@ void logPage(Session &f)
         f.captureLogWarned = true;
         f.Label1.setCaption(
             QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
-                .arg(f.files.path(kLogFile), why));
+                .arg(f.files.path(file::captureLog), why));
     }
 }
 
@@ -58,13 +57,6 @@ void showLines(Session &f, long long from, long long to)
     f.surface.cls();
     for (long long j = from; j <= to; ++j)
         printboy(f, viewerLine(f, j) + QStringLiteral("\r"));
-}
-
-void toPageStart(Session &f)
-{
-    const Rect l1 = f.Label1.geometry();
-    f.zuobiaox = l1.left;
-    f.zuobiaoy = l1.top;
 }
 
 // The newest page: P + 1 lines from line max(1, tscn - P).
@@ -90,8 +82,7 @@ void printboy(Session &f, const QString &girl)
         f.surface.cls();
         if (f.dochang)
             logPage(f);
-        f.zuobiaox = l1.left;
-        f.zuobiaoy = l1.top;
+        toPageStart(f);
     }
 
     const QChar lineBreak = f.ufo.size() == 1 ? f.ufo.at(0) : QChar(0xFFFF);
@@ -114,7 +105,7 @@ void label1MouseDown(Session &f, int button, int shift)
     // A long day's log is paged from its newest part; a missing or unreadable log reads as
     // empty: the viewer still shows the page text.
     const ReadResult log =
-        f.files.readText(f.files.path(kLogFile), kMaxTextFileBytes, ReadPart::Tail);
+        f.files.readText(f.files.path(file::captureLog), kMaxTextFileBytes, ReadPart::Tail);
     QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
     const size_t blanked = std::min(kViewerBlanked, f.tsline.size());
     std::fill(f.tsline.begin(), f.tsline.begin() + std::ptrdiff_t(blanked), QString());
@@ -157,6 +148,13 @@ void label1MouseDown(Session &f, int button, int shift)
         showNewestPage(f, tscn, p);
         f.dochang = true;
     }
+}
+
+void toPageStart(Session &f)
+{
+    const Rect l1 = f.Label1.geometry();
+    f.zuobiaox = l1.left;
+    f.zuobiaoy = l1.top;
 }
 
 } // namespace bt

@@ -10,5 +10,7 @@ namespace bt
 class Session;
 
 void printboy(Session &f, const QString &girl);
+// Moves the draw position to the page start: the top-left corner of Label1.
+void toPageStart(Session &f);
 void label1MouseDown(Session &f, int button, int shift);
 } // namespace bt

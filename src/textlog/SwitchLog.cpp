@@ -3,7 +3,6 @@
 #include "state/Session.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace bt
 {
@@ -71,7 +70,7 @@ void openSwitchLog(Session &f, const QString &name, const QString &first)
     const QString stem = folder + u'/' + fileNamePart(name) + u'-' +
                          f.clock.localDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     log.path = stem + QStringLiteral(".txt");
-    for (int n = 2; QFileInfo::exists(log.path); ++n)
+    for (int n = 2; f.files.exists(log.path); ++n)
         log.path = stem + QStringLiteral("-%1.txt").arg(n);
     log.afterCr = false;
     log.failed = false;

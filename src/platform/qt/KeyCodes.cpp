@@ -1,5 +1,7 @@
 #include "KeyCodes.h"
 
+#include "platform/Keys.h"
+
 #include <QKeyEvent>
 
 namespace bt
@@ -10,11 +12,11 @@ KeyCodes keyCodesOf(const QKeyEvent &event)
     KeyCodes k;
     const Qt::KeyboardModifiers m = event.modifiers();
     if (m & Qt::ShiftModifier)
-        k.shift |= 1;
+        k.shift |= key::ShiftMask;
     if (m & Qt::ControlModifier)
-        k.shift |= 2;
+        k.shift |= key::CtrlMask;
     if (m & Qt::AltModifier)
-        k.shift |= 4;
+        k.shift |= key::AltMask;
     const int q = event.key();
     if (q >= Qt::Key_A && q <= Qt::Key_Z)
         k.keyCode = q; // 65..90
@@ -25,27 +27,27 @@ KeyCodes keyCodesOf(const QKeyEvent &event)
     else {
         switch (q) {
         case Qt::Key_Backspace:
-            k.keyCode = 8;
+            k.keyCode = key::Backspace;
             break;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            k.keyCode = 9;
+            k.keyCode = key::Tab;
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            k.keyCode = 13;
+            k.keyCode = key::Enter;
             break;
         case Qt::Key_Shift:
-            k.keyCode = 16;
+            k.keyCode = key::Shift;
             break;
         case Qt::Key_Control:
-            k.keyCode = 17;
+            k.keyCode = key::Control;
             break;
         case Qt::Key_Alt:
-            k.keyCode = 18;
+            k.keyCode = key::Alt;
             break;
         case Qt::Key_Escape:
-            k.keyCode = 27;
+            k.keyCode = key::Escape;
             break;
         case Qt::Key_Space:
             k.keyCode = 32;
@@ -66,13 +68,13 @@ KeyCodes keyCodesOf(const QKeyEvent &event)
             k.keyCode = 37;
             break;
         case Qt::Key_Up:
-            k.keyCode = 38;
+            k.keyCode = key::Up;
             break;
         case Qt::Key_Right:
             k.keyCode = 39;
             break;
         case Qt::Key_Down:
-            k.keyCode = 40;
+            k.keyCode = key::Down;
             break;
         case Qt::Key_Insert:
             k.keyCode = 45;
@@ -86,7 +88,7 @@ KeyCodes keyCodesOf(const QKeyEvent &event)
         }
     }
     // The character of the key press.
-    const bool ctrl = (k.shift & 2) && !(k.shift & 4);
+    const bool ctrl = (k.shift & key::CtrlMask) && !(k.shift & key::AltMask);
     if (ctrl && q >= Qt::Key_A && q <= Qt::Key_Z) {
         k.keyAscii = q - Qt::Key_A + 1;
     } else {

@@ -1,0 +1,43 @@
+# Reads the #include lines of every source under src/ and fails on one that points up or
+# sideways in the layer order:
+#   platform -> state -> textlog -> keyboard, automation, modes -> session -> app
+# (platform/qt is beside state: only app uses it). Run as: cmake -DSRC=<src> -P CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+set(allowed_platform platform)
+set(allowed_platform_qt platform platform/qt)
+set(allowed_state platform state)
+set(allowed_textlog platform state textlog)
+set(allowed_keyboard platform state textlog keyboard)
+set(allowed_automation platform state textlog automation)
+set(allowed_modes platform state textlog modes)
+set(allowed_session platform state textlog keyboard automation modes session)
+set(allowed_app platform platform/qt state textlog keyboard automation modes session app)
+
+set(bad "")
+file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
+foreach(source ${sources})
+    get_filename_component(folder ${source} DIRECTORY)
+    string(REPLACE "/" "_" key ${folder})
+    if(NOT DEFINED allowed_${key})
+        list(APPEND bad "${source}: folder ${folder} has no place in the layer order")
+        continue()
+    endif()
+    file(STRINGS ${SRC}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${includes})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+        get_filename_component(target ${header} DIRECTORY)
+        if(target STREQUAL "")
+            set(target ${folder}) # a header beside the source
+        endif()
+        if(NOT target IN_LIST allowed_${key})
+            list(APPEND bad "${source} includes ${header}: ${folder} may use only ${allowed_${key}}")
+        endif()
+    endforeach()
+endforeach()
+
+if(bad)
+    list(JOIN bad "\n  " text)
+    message(FATAL_ERROR "Includes against the layer order:\n  ${text}")
+endif()
+list(LENGTH sources n)
+message(STATUS "${n} sources follow the layer order")

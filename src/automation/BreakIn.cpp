@@ -1,0 +1,17 @@
+#include "automation/BreakIn.h"
+
+#include "automation/DeviceTexts.h"
+#include "state/Session.h"
+
+namespace bt
+{
+
+void breakIn(Session &f, bool &sent)
+{
+    f.output(device::kCtrlB);
+    f.clearOutput();
+    f.delay(f.hold);
+    sent = true;
+}
+
+} // namespace bt
