@@ -7,7 +7,7 @@ BENCHTERM_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-noto-cjk
   xvfb xauth xdotool libxtst-dev
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev
 )
 

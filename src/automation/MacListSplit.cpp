@@ -88,7 +88,8 @@ QString devision1(Session &f)
 
     // Records 0..lmc, as far as the tables reach (the query never finds more).
     const long long last =
-        std::min<long long>({(long long)f.lmc, (long long)f.qrec.size() - 1, MacTable::kRows - 1});
+        std::min<long long>({static_cast<long long>(f.lmc),
+                             static_cast<long long>(f.qrec.size()) - 1, MacTable::kRows - 1});
     QString listing;
     for (long long r = 0; r <= last; ++r) {
         listing += splitRecord(f, r, f.qrec[size_t(r)]);

@@ -185,8 +185,8 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
 
 bool macPreflight(Session &f)
 {
-    const long long from = (long long)f.macna;
-    const long long lmc = (long long)f.lmc;
+    const long long from = static_cast<long long>(f.macna);
+    const long long lmc = static_cast<long long>(f.lmc);
     if (from >= lmc) {
         refuse(f,
                QStringLiteral("MAC地址列表 %1 共 %2 行，从 macna.txt 的第 %3 行起没有要写入的行。"
@@ -222,13 +222,14 @@ bool macPreflight(Session &f)
 
 QString macRowsLeft(const Session &f)
 {
-    const long long left = std::max<long long>((long long)f.lmc - (long long)f.macna, 0);
+    const long long left =
+        std::max<long long>(static_cast<long long>(f.lmc) - static_cast<long long>(f.macna), 0);
     if (left == 0)
         return QStringLiteral("本次没有剩余要写入的行。");
     return QStringLiteral("本次还有 %1 行要写入（第 %2 行至第 %3 行）。")
         .arg(left)
-        .arg((long long)f.macna)
-        .arg((long long)f.lmc - 1);
+        .arg(static_cast<long long>(f.macna))
+        .arg(static_cast<long long>(f.lmc) - 1);
 }
 
 } // namespace bt

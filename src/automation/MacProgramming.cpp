@@ -27,7 +27,7 @@ long long currentRow(const Session &f)
 {
     if (!std::isfinite(f.macna) || f.macna < 0 || f.macna >= MacTable::kRows)
         return -1;
-    return (long long)f.macna;
+    return static_cast<long long>(f.macna);
 }
 
 bool macnaUsable(double macna)
@@ -73,7 +73,7 @@ void refuseStart(Session &f, const QString &text)
     f.msgBox(text, Buttons::Ok);
 }
 
-// Rule S: the switch shows its new address (or "OK"): count it, record it, go on.
+// The switch shows its new address (or "OK"): count it, record it, go on.
 // Returns true when the receive event ends here.
 bool recordSwitch(Session &f, const QString &chunk)
 {
@@ -86,7 +86,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     f.surface.cls();
     f.macna += 1;
     const QString n = QString::number(qint64(f.macna));
-    const long long r = (long long)f.macna - 1;
+    const long long r = static_cast<long long>(f.macna) - 1;
     const QString serial = f.mactab.at(r, 1);
     const QString address = f.mactab.at(r, 2);
 
@@ -142,7 +142,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     return false;
 }
 
-// Rule M: the boot loader prompt: type the MAC command. Returns true when the receive event
+// "Boot]: ", the boot loader prompt: type the MAC command. Returns true when the receive event
 // ends here (an unusable address).
 bool sendAddress(Session &f, const QString &address, const QString &chunk)
 {

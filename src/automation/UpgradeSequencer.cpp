@@ -79,7 +79,7 @@ bool viewHas(const Session &f, const QString &text)
     return f.RichTextBox1.contains(text);
 }
 
-// R1: the switch accepted the test configuration.
+// "[OK]": the switch accepted the test configuration.
 void configurationAccepted(Session &f)
 {
     f.surface.cls();
@@ -92,7 +92,7 @@ void configurationAccepted(Session &f)
     handBack(f);
 }
 
-// R2: the login prompt after the restart; the test configuration goes out.
+// "Username: ", the login prompt after the restart: the test configuration goes out.
 void loginPrompt(Session &f, const Script &test)
 {
     if (!test.usable()) {
@@ -107,7 +107,8 @@ void loginPrompt(Session &f, const Script &test)
     f.configrestart = true;
 }
 
-// R3: the OS stage is over; the switch restarts with Ctrl+E.
+// "System upgrade OK,Please reboot device now": the OS stage is over; the switch restarts
+// with Ctrl+E.
 void osFinished(Session &f)
 {
     f.upgrade().resetStages();
@@ -128,7 +129,7 @@ void osFinished(Session &f)
         handBack(f);
 }
 
-// R4 and R7: a script at the boot loader prompt. Returns false when the script cannot be
+// "Boot]: ", the boot loader prompt: the BIOS or the OS script goes out. Returns false when the script cannot be
 // used: nothing is sent and the stage stays.
 bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCaption,
                         Timer *watchdog)
@@ -149,7 +150,7 @@ bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCap
     return true;
 }
 
-// R6: the BIOS stage is over.
+// "Please TURN OFF the power and RESTART again.": the BIOS stage is over.
 void biosFinished(Session &f)
 {
     const bool powerCycle = viewHas(f, kPowerCycle);

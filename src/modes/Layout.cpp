@@ -55,7 +55,7 @@ void paintBackgroundPicture(Session &f)
                           Rect{0, 0, f.image1.width, f.image1.height});
 }
 
-// VB's CLng: round half to even, kept inside the int range.
+// A position as a whole number: rounded half to even, kept inside the int range.
 int toWholePosition(double v)
 {
     if (!(v > -2147483648.0)) // also NaN

@@ -80,7 +80,7 @@ void timer1Tick(Session &f)
     // sdline of the new text.
     bsfun(f, f.bstring);
     if (f.sdline <= double(f.scn - 1)) {
-        const QString line = splitLine(f, (long long)(f.sdline));
+        const QString line = splitLine(f, static_cast<long long>(f.sdline));
         // One write per character; a surrogate pair is one character and goes out whole.
         for (qsizetype i = 0; i < line.size(); ++i) {
             const qsizetype n = line.at(i).isHighSurrogate() && i + 1 < line.size() &&

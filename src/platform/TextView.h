@@ -1,5 +1,5 @@
 #pragma once
-// The rich-text view (RichTextBox kind) as the logic sees it: a text model addressed by
+// The terminal view (and the result views) as the logic sees it: a text model addressed by
 // character positions (UTF-16 code units), an insertion point (SelStart) and insertion
 // at it (SelText). The text holds exactly the characters inserted, line ends and NULs
 // included; how they look on screen is the implementation's business.

@@ -47,7 +47,7 @@ void logPage(Session &f)
 // Line j of the viewer's table; an index outside the cut log is an empty line.
 QString viewerLine(const Session &f, long long j)
 {
-    if (j < 0 || j >= (long long)(f.tscn) || size_t(j) >= f.tsline.size())
+    if (j < 0 || j >= static_cast<long long>(f.tscn) || size_t(j) >= f.tsline.size())
         return QString();
     return f.tsline[size_t(j)];
 }
@@ -118,9 +118,9 @@ void label1MouseDown(Session &f, int button, int shift)
         return;
 
     // A label lower than one viewer line still pages, one line at a time.
-    const long long p =
-        std::max<long long>(1, (long long)(f.Label1.geometry().height / kViewerLineHeight));
-    const long long tscn = (long long)(f.tscn);
+    const long long p = std::max<long long>(
+        1, static_cast<long long>(f.Label1.geometry().height / kViewerLineHeight));
+    const long long tscn = static_cast<long long>(f.tscn);
     const long long r = tscn % p;
 
     if (button == mouse::Left) {

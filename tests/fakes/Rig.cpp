@@ -1,5 +1,9 @@
 #include "Rig.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 #include <QFile>
 
 namespace bt::fake
@@ -55,6 +59,9 @@ Rig::Rig()
 
 Rig::~Rig()
 {
+    // A failed test shows everything the fakes recorded, in order.
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "Recorded sequence:\n%s\n", journal.dump().c_str());
     form.reset();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A Form1 wired to recording fakes and a temporary program folder: the fixture of the unit
-// tests. rig.load() runs start-up; rig.dump() is the whole recorded sequence, for failure
-// messages.
+// tests. rig.load() runs start-up. When the test has failed by the time the rig goes, it
+// prints the whole recorded sequence (rig.dump()).
 
 #include "Fakes.h"
 #include "platform/Files.h"

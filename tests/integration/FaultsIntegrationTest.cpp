@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Sends, DeviceGoesAway,
                          ::testing::Values(CutCase{"scriptSend", 7000, scriptSend},
                                            CutCase{"paste", 7000, paste},
                                            CutCase{"typedLine", 1500, typedLine}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // ---- Floods -----------------------------------------------------------------------------
 
@@ -366,7 +366,7 @@ TEST_F(Flood, TwentyMegabytesOfRandomBytesAtFullSpeed)
     EXPECT_LT(r.worstMs(), kResponsiveMs);
     EXPECT_LT(std::max(r.peakKb(), residentKb()) - before, kMemoryGrowthLimitKb);
     std::printf("[ flood    ] 20 MB: worst event-loop wait %lld ms, peak growth %lld kB\n",
-                (long long)r.worstMs(), r.peakKb() - before);
+                static_cast<long long>(r.worstMs()), r.peakKb() - before);
     expectStillWorking();
 }
 
@@ -396,7 +396,7 @@ TEST_F(Flood, TenMegabytesWaitingBeforeTheProgramReads)
     EXPECT_LT(std::max(r.peakKb(), residentKb()) - before, kMemoryGrowthLimitKb);
     std::printf("[ flood    ] 10 MB waiting (%lld characters): worst event-loop wait %lld ms, "
                 "peak growth %lld kB\n",
-                waiting, (long long)r.worstMs(), r.peakKb() - before);
+                waiting, static_cast<long long>(r.worstMs()), r.peakKb() - before);
     EXPECT_FALSE(f.sd) << "the cancelled reset sends nothing";
     expectStillWorking();
 }

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"b115200", {Answer::Cancel}, {}, "115200,n,8,1"},
                       LineCase{
                           "b38400", {Answer::Yes}, {Answer::Cancel, Answer::No}, "38400,n,8,1"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(PortOpeningFaults, MissingDeviceGivesTheMessageAndLeavesThePortClosed)
 {

@@ -588,14 +588,14 @@ TEST_P(BadFiles, KeepWorkingTellAndSendOnlyWhatTheFileHolds)
     const Outcome o = h.run(rig, [&] { place(rig, literal, h.kind, form); });
     const Expect e = expectFor(h, form);
 
-    EXPECT_EQ(o.sent, e.sent.value_or(QString())) << rig.dump();
+    EXPECT_EQ(o.sent, e.sent.value_or(QString()));
     for (const QString &t : e.told)
         EXPECT_TRUE(o.told.contains(t)) << t.toStdString() << " in " << o.told.toStdString();
     if (h.kind == Kind::Log || h.kind == Kind::Picture) {
-        EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
+        EXPECT_TRUE(rig.dialogs.shown().empty());
     }
     if (e.progress && o.progress) {
-        EXPECT_EQ(*o.progress, *e.progress) << rig.dump();
+        EXPECT_EQ(*o.progress, *e.progress);
     }
     for (const QString &s : e.shown)
         EXPECT_TRUE(o.shown.contains(s)) << s.toStdString();
@@ -609,8 +609,7 @@ TEST_P(BadFiles, KeepWorkingTellAndSendOnlyWhatTheFileHolds)
     f.ctrlc = false;
     rig.port.receive(QStringLiteral("still here"));
     EXPECT_TRUE(rig.view1.text().contains(QStringLiteral("still here")) ||
-                rig.surface.drawnText().contains(QStringLiteral("still here")))
-        << rig.dump();
+                rig.surface.drawnText().contains(QStringLiteral("still here")));
 
     if (form == Form::NoPermission)
         ::chmod(QFile::encodeName(rig.path(literal)).constData(), 0600);
@@ -625,8 +624,8 @@ std::vector<FileCase> allCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Every, BadFiles, ::testing::ValuesIn(allCases()), [](const auto &info) {
-    return std::string(handlers()[info.param.handler].name) + "_" + formName(info.param.form);
+INSTANTIATE_TEST_SUITE_P(Every, BadFiles, ::testing::ValuesIn(allCases()), [](const auto &row) {
+    return std::string(handlers()[row.param.handler].name) + "_" + formName(row.param.form);
 });
 
 // ---- The limit and the tail read ------------------------------------------------------------
@@ -667,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"NoLineStartInTheTail", gb("一二三四五六"), 5, QString()},
         TailCase{"Utf8CutInsideACharacter", QByteArray("\xEF\xBB\xBF") + "一\r\n二\r\n", 6,
                  QStringLiteral("二\r\n")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 struct LimitCase {
     const char *name;
@@ -707,7 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "文件太大（50 MB，最多 16 MB）"},
                       LimitCase{"SmallLimit", 3 * 1024 * 1024 / 2, 1024 * 1024, false,
                                 "文件太大（1.5 MB，最多 1 MB）"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 // ---- A program folder that cannot be written ------------------------------------------------
 
@@ -768,7 +767,7 @@ TEST_P(BadFilesReadOnlyFolder, SaysSoAndKeepsGoing)
     // Start-up: the capture log cannot be started, and the operator is told.
     rig.load();
     rig.openPort();
-    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("无法写入记录文件"))) << rig.dump();
+    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("无法写入记录文件")));
     EXPECT_TRUE(rig.label1.caption().contains(rig.path("/110.txt")));
     EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("earlier log\r\n")) << "the old log stays";
 
@@ -791,8 +790,8 @@ TEST_P(BadFilesReadOnlyFolder, SaysSoAndKeepsGoing)
     // MAC programming cannot record what it writes: it does not start, and says why.
     pressEscInMachineControl(rig);
     EXPECT_FALSE(f.ctrlc);
-    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("MAC导入升级没有开启"))) << rig.dump();
-    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("锁文件"))) << rig.dump();
+    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("MAC导入升级没有开启")));
+    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("锁文件")));
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
     EXPECT_FALSE(rig.exists("/macnamac.txt"));
 
@@ -802,9 +801,9 @@ TEST_P(BadFilesReadOnlyFolder, SaysSoAndKeepsGoing)
 
 INSTANTIATE_TEST_SUITE_P(Folder, BadFilesReadOnlyFolder,
                          ::testing::Values(ReadOnlyBy::Permissions, ReadOnlyBy::Disk),
-                         [](const auto &info) {
-                             return std::string(
-                                 info.param == ReadOnlyBy::Permissions ? "Permissions" : "Disk");
+                         [](const auto &row) {
+                             return std::string(row.param == ReadOnlyBy::Permissions ? "Permissions"
+                                                                                     : "Disk");
                          });
 
 } // namespace

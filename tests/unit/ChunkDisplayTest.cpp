@@ -50,10 +50,10 @@ TEST(ChunkDisplay, PromptSplitOverTwoReadsStillStartsTheBiosScript)
     f.ctrlb = true;
     f.rongchuobs = true; // Ctrl+B already sent: waiting for the boot loader
     rig.port.receive(QStringLiteral("Boot loader menu.\r\n[Bo"));
-    EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+    EXPECT_TRUE(rig.port.writes().empty());
     rig.port.receive(QStringLiteral("ot]: "));
-    EXPECT_TRUE(f.holdbios) << rig.dump();
-    EXPECT_EQ(rig.port.written(), QStringLiteral("load bios\nupgrade bios")) << rig.dump();
+    EXPECT_TRUE(f.holdbios);
+    EXPECT_EQ(rig.port.written(), QStringLiteral("load bios\nupgrade bios"));
 }
 
 } // namespace

@@ -40,11 +40,11 @@ TEST_P(CopyAndSend, LinesGoOutWithOnePauseEach)
         QStringList got;
         for (const PortWrite &w : rig.port.writes())
             got << w.text;
-        EXPECT_EQ(got, c.writes) << c.name << rig.dump();
+        EXPECT_EQ(got, c.writes) << c.name;
         const auto &w = rig.port.writes();
         for (size_t i = 1; i < w.size(); ++i) {
-            EXPECT_GE(w[i].at - w[i - 1].at, ms(20 * hold)) << c.name << rig.dump();
-            EXPECT_LT(w[i].at - w[i - 1].at, ms(20 * hold + 0.5)) << c.name << rig.dump();
+            EXPECT_GE(w[i].at - w[i - 1].at, ms(20 * hold)) << c.name;
+            EXPECT_LT(w[i].at - w[i - 1].at, ms(20 * hold + 0.5)) << c.name;
         }
         // One discard after each line's pause (the final CR is not a line).
         const int lines = int(c.writes.size()) - (c.typed.isEmpty() ? 1 : 0);
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"empty_clipboard", "", "", {"", "\r"}},
                       SendCase{"typed_prefix", "T", "A\r\nB", {"TA", "\nB"}},
                       SendCase{"typed_prefix_empty_clipboard", "int", "", {"int"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(CopyAndSendPort, ClosedPortSendsNothingAndKeepsRunning)
 {
@@ -118,12 +118,12 @@ TEST(RightButtonPaste, PastesIntoTheLineTheViewAndThePage)
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Swish vertch#"));
     EXPECT_DOUBLE_EQ(f.goodgirl, 3.9) << "not moved";
     EXPECT_EQ(f.Label2.caption(), QStringLiteral("sh ver"));
-    EXPECT_TRUE(rig.surface.drawnText().endsWith(QStringLiteral("sh ver"))) << rig.dump();
+    EXPECT_TRUE(rig.surface.drawnText().endsWith(QStringLiteral("sh ver")));
     EXPECT_EQ(f.ib, 8);
     EXPECT_EQ(rig.clipboard.text(), QString());
 
     typeText(f, "\r");
-    EXPECT_EQ(rig.port.written(), QStringLiteral("absh ver\r")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("absh ver\r"));
 }
 
 TEST(RightButtonPaste, WithoutASelectionEmptiesThePageAndInsertsNothing)

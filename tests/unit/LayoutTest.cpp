@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"shrunk", 7500, 4500, {750, 200, 6000, 3600}, 6520.8},
                       // Below 2500 twips high the area's top goes negative, applied as is.
                       SizeCase{"tiny", 900, 2000, {90, -50, 720, 1600}, -79.2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(Resize, ResetsTheDisplayPositionsAndHidesThePageText)
 {
@@ -102,7 +102,7 @@ TEST(Resize, PicturePaintedAtOnceAndOnceMore1200msLater)
     const size_t before = rig.surface.pictures().size();
 
     f.Form_Resize();
-    ASSERT_EQ(rig.surface.pictures().size(), before + 1) << rig.dump();
+    ASSERT_EQ(rig.surface.pictures().size(), before + 1);
     EXPECT_EQ(rig.surface.pictures().back().file, rig.path("/top1.jpg"));
     EXPECT_EQ(rig.surface.pictures().back().target, (Rect{0, 0, 28800, 16200}));
     EXPECT_DOUBLE_EQ(f.image1.width, 28800);
@@ -112,7 +112,7 @@ TEST(Resize, PicturePaintedAtOnceAndOnceMore1200msLater)
     rig.clock.runFor(ms(1199));
     EXPECT_EQ(rig.surface.pictures().size(), before + 1);
     rig.clock.runFor(ms(1));
-    EXPECT_EQ(rig.surface.pictures().size(), before + 2) << rig.dump();
+    EXPECT_EQ(rig.surface.pictures().size(), before + 2);
     EXPECT_FALSE(f.Timer6.isEnabled());
     rig.clock.runFor(ms(5000));
     EXPECT_EQ(rig.surface.pictures().size(), before + 2) << "one-shot";
@@ -131,7 +131,7 @@ TEST(Resize, BurstOfResizesLeavesOnePendingRepaint)
     f.Form_Resize();
     const int ticksBefore = rig.timer6.ticks();
     rig.clock.runFor(ms(5000));
-    EXPECT_EQ(rig.timer6.ticks() - ticksBefore, 1) << rig.dump();
+    EXPECT_EQ(rig.timer6.ticks() - ticksBefore, 1);
     EXPECT_FALSE(f.Timer6.isEnabled());
 }
 
@@ -146,7 +146,7 @@ TEST(Resize, MissingOrBrokenPictureStillLaysOutAndRunsTheTimer)
         rig.window.setSize(15000, 9000);
         f.Form_Resize();
         rig.clock.runFor(ms(2000));
-        EXPECT_TRUE(rig.surface.pictures().empty()) << rig.dump();
+        EXPECT_TRUE(rig.surface.pictures().empty());
         EXPECT_EQ(rig.timer6.ticks(), 1);
         EXPECT_FALSE(f.Timer6.isEnabled());
         EXPECT_EQ(rig.view1.geometry(), (Rect{1500, 650, 12000, 7200}));

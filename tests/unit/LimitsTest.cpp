@@ -142,6 +142,6 @@ TEST_P(KeyboardLimits, TwoThousandLinesKeepTheNewestThousandAndTheCursorInside)
 INSTANTIATE_TEST_SUITE_P(Screens, KeyboardLimits,
                          ::testing::Values(ScreenCase{"pictureScreen", pictureScreen},
                                            ScreenCase{"terminalView", terminalView}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

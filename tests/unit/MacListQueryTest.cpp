@@ -54,14 +54,14 @@ TEST_P(MacListQueryCases, WritesDistinctLinesAndFillsRecords)
     const double k = query1(f, QStringLiteral("00"));
 
     const QByteArray file = rig.readFile("/betweenp.txt");
-    EXPECT_EQ(file, c.expected) << rig.dump();
+    EXPECT_EQ(file, c.expected);
     const QStringList lines = QString::fromLatin1(file).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), qsizetype(k) + 2) << "records 0..lmc and nothing after";
     EXPECT_DOUBLE_EQ(f.lmc, k);
     for (qsizetype r = 0; r <= qsizetype(k); ++r)
         EXPECT_EQ(f.qrec[size_t(r)], lines.at(r)) << "record " << r;
     EXPECT_EQ(rig.view3.text(), QString::fromLatin1(file));
-    EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_TRUE(rig.dialogs.shown().empty());
 }
 
 const QByteArray kLong = "first\r\n00" + repeat('a', 718) + "\r\nb 00\r\n";
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"firstLineRepeatedLater", "a00\r\nb00\r\na00\r\n",
                   "\tb00\t\r\n\ta00\t\r\n\t\t\r\n"},
         QueryCase{"noKey", "nothing\r\nhere\r\n", "\t\t\r\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(MacListQuery, ChineseListIsReadAsGb18030AndListingWrittenSo)
 {
@@ -192,7 +192,7 @@ TEST_P(MacListQueryRefusals, KeepsThePreviousListAndSaysWhy)
 
     EXPECT_DOUBLE_EQ(f.lmc, 1);
     EXPECT_EQ(f.qrec[0], QStringLiteral("\told 00\t"));
-    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     for (const QString &m : c.mentions.split(u' '))
         EXPECT_TRUE(rig.dialogs.shown()[0].text.contains(m))
             << rig.dialogs.shown()[0].text.toStdString();
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"tooManyLines", numberedLines(3001), QStringLiteral("3000 3001")},
                       RefusalCase{"tooManyOccurrences", repeat('0', 100003) + "\r\n",
                                   QStringLiteral("100002 100001")}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(MacListQuery, LargestListFits)
 {

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("\ta") + QString(22, u'\t') + "b\t",
                   {{1, QStringLiteral("a")}, {21, QString()}, {22, QStringLiteral("b")}},
                   item(0, 1, QStringLiteral("a")) + item(0, 22, QStringLiteral("b"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(MacListSplit, NothingFoundLeavesTableAndCaption)
 {

@@ -78,8 +78,8 @@ TEST_P(MacPreflightRefusals, RefusesTheRunWithTheRowsAtFault)
         rig.writeFile("/macnamac.txt", c.report);
     Form1 &f = startWithEsc(rig);
 
-    EXPECT_FALSE(f.ctrlc) << rig.dump();
-    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    EXPECT_FALSE(f.ctrlc);
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     const QString told = rig.dialogs.shown()[0].text;
     EXPECT_EQ(rig.label1.caption(), told);
     EXPECT_TRUE(told.contains(rig.path("/MACautro.txt"))) << told.toStdString();
@@ -93,13 +93,13 @@ TEST_P(MacPreflightRefusals, RefusesTheRunWithTheRowsAtFault)
     // The switch on the line boots to its boot loader: it gets nothing.
     rig.port.receive(QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n\r\n[Boot]: "));
     for (const PortWrite &w : rig.port.writes())
-        EXPECT_FALSE(w.text.startsWith(QStringLiteral("m "))) << rig.dump();
+        EXPECT_FALSE(w.text.startsWith(QStringLiteral("m ")));
     // The lock went with the refusal: a corrected list starts at once.
     rig.writeFile("\\MACautro.txt", listOf(40));
     QFile::remove(rig.path("/macnamac.txt"));
     int key = key::Escape;
     macSwitch(f, key);
-    EXPECT_TRUE(f.ctrlc) << rig.dump();
+    EXPECT_TRUE(f.ctrlc);
 }
 
 const QString kFormat = QStringLiteral("MAC地址格式不对");
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
             {QStringLiteral("第 3 行"), QStringLiteral("第 12 行"), QStringLiteral("另有 5 行")},
             {QStringLiteral("第 13 行")}},
         PreflightCase{"noRowLeft", listOf(3), {}, "3", {QStringLiteral("没有要写入的行")}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 // Only the rows left in the run are checked: a bad row already behind the counter, or a
 // report that records other addresses, does not stop it.
@@ -213,8 +213,8 @@ TEST(MacPreflight, RowsBehindTheCounterAndOtherReportedAddressesPass)
     rig.writeFile("/macnamac.txt", "sn0000\t00-1a-2b-3c-4d-00\r\nsn0001\t00-1a-2b-3c-4d-01\r\n");
     Form1 &f = startWithEsc(rig);
 
-    EXPECT_TRUE(f.ctrlc) << rig.dump();
-    EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_TRUE(f.ctrlc);
+    EXPECT_TRUE(rig.dialogs.shown().empty());
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 3 行至第 5 行）。"));
 }
@@ -227,7 +227,7 @@ TEST(MacPreflight, AnUnreadableReportRefusesTheRun)
     Form1 &f = startWithEsc(rig);
 
     EXPECT_FALSE(f.ctrlc);
-    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     EXPECT_TRUE(rig.dialogs.shown()[0].text.contains(rig.path("/macnamac.txt")));
 }
 
@@ -258,6 +258,6 @@ INSTANTIATE_TEST_SUITE_P(
         PairsCase{"eighteenCharacters", QStringLiteral("00-1a-2b-3c-4d-5e-"), QString()},
         PairsCase{"lineFeedSeparator", QStringLiteral("00\n1a-2b-3c-4d-5e"), QString()},
         PairsCase{"fullWidthDigit", QStringLiteral("００-1a-2b-3c-4d-5e"), QString()}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -152,10 +152,9 @@ TEST_P(MacSwitchRefusals, MacProgrammingStaysOff)
     startRun(rig);
     Form1 &f = *rig.form;
 
-    EXPECT_FALSE(f.ctrlc) << rig.dump();
-    ASSERT_FALSE(rig.dialogs.shown().empty()) << rig.dump();
-    EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QString::fromUtf8(c.mentions)))
-        << rig.dump();
+    EXPECT_FALSE(f.ctrlc);
+    ASSERT_FALSE(rig.dialogs.shown().empty());
+    EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QString::fromUtf8(c.mentions)));
     EXPECT_FALSE(rig.label1.caption().startsWith(QStringLiteral("MAC开始导入升级！")));
 }
 
@@ -168,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"counterEmpty", "", macList(3), "空"},
                       RefusalCase{"missingList", "0", QByteArray(), "MACautro.txt"},
                       RefusalCase{"tooManyRows", "0", macList(3001), "3000"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
 {
@@ -178,17 +177,16 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
     Rig second;
     second.useFiles(std::make_unique<DiskFiles>(first.dir.path()));
     startRun(first);
-    ASSERT_TRUE(first.form->ctrlc) << first.dump();
+    ASSERT_TRUE(first.form->ctrlc);
     programSwitch(first);
     programSwitch(first);
-    ASSERT_EQ(first.readFile("/macna.txt").trimmed(), QByteArray("2")) << first.dump();
+    ASSERT_EQ(first.readFile("/macna.txt").trimmed(), QByteArray("2"));
 
     // The second program on the same folder is refused while the first is programming.
     startRun(second);
-    EXPECT_FALSE(second.form->ctrlc) << second.dump();
+    EXPECT_FALSE(second.form->ctrlc);
     ASSERT_FALSE(second.dialogs.shown().empty());
-    EXPECT_TRUE(second.dialogs.shown().back().text.contains(QStringLiteral("另一个程序")))
-        << second.dump();
+    EXPECT_TRUE(second.dialogs.shown().back().text.contains(QStringLiteral("另一个程序")));
     EXPECT_TRUE(second.port.writes().empty());
 
     // Once the first leaves MAC programming, the second starts at the row the counter file
@@ -198,10 +196,10 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
     ASSERT_FALSE(first.form->ctrlc);
     key = key::Escape;
     macSwitch(*second.form, key);
-    ASSERT_TRUE(second.form->ctrlc) << second.dump();
+    ASSERT_TRUE(second.form->ctrlc);
     EXPECT_DOUBLE_EQ(second.form->macna, 2);
     const QString given = programSwitch(second);
-    EXPECT_EQ(given, second.form->mactab.at(2, 2)) << second.dump();
+    EXPECT_EQ(given, second.form->mactab.at(2, 2));
 }
 
 // ---- The step, stage by stage -------------------------------------------------------------
@@ -233,10 +231,10 @@ TEST_P(MacStepStages, RuleForTheStage)
 
     rig.port.receive(c.device);
 
-    EXPECT_EQ(rig.port.written(), c.sent) << rig.dump();
-    EXPECT_EQ(f.macbios, c.macbiosAfter) << rig.dump();
-    EXPECT_EQ(f.rongchuoos, c.rongchuoosAfter) << rig.dump();
-    EXPECT_DOUBLE_EQ(f.macna, c.macnaAfter) << rig.dump();
+    EXPECT_EQ(rig.port.written(), c.sent);
+    EXPECT_EQ(f.macbios, c.macbiosAfter);
+    EXPECT_EQ(f.rongchuoos, c.rongchuoosAfter);
+    EXPECT_DOUBLE_EQ(f.macna, c.macnaAfter);
     EXPECT_TRUE(f.ctrlc);
     EXPECT_EQ(rig.timer2.isEnabled(), c.sent.startsWith(u'm') || c.sent.startsWith(u'M'));
 }
@@ -267,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, 1},
         StageCase{"okConfirmsAfterTheCommand", true, true, QStringLiteral("OK\r\n"), QString(),
                   false, false, 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 // ---- Runs ------------------------------------------------------------------------------------
 
@@ -280,7 +278,7 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
 
     QByteArray report;
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(programSwitch(rig), address(i)) << rig.dump();
+        EXPECT_EQ(programSwitch(rig), address(i));
         report += (serial(i) + u'\t' + address(i) + QStringLiteral("\r\n")).toLatin1();
         EXPECT_EQ(rig.readFile("/macnamac.txt"), report) << "switch " << i;
         EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray::number(i + 1) + "\r\n");
@@ -293,7 +291,7 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
                   QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 5 行至第 9 行）。"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
     EXPECT_TRUE(rig.form->ctrlc);
-    EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_TRUE(rig.dialogs.shown().empty());
     EXPECT_FALSE(rig.timer2.isEnabled());
 }
 
@@ -309,7 +307,7 @@ TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("3\r\n"));
     EXPECT_EQ(rig.readFile("/macnamac.txt"),
               (serial(2) + u'\t' + address(2) + QStringLiteral("\r\n")).toLatin1());
-    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     EXPECT_EQ(
         rig.dialogs.shown()[0].text,
         QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"));
@@ -321,18 +319,18 @@ TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
     EXPECT_TRUE(rig.form->ctrlb);
 }
 
-// The pre-flight refuses such a row at Esc; rule M still refuses a short address that
+// The pre-flight refuses such a row at Esc; the MAC command step still refuses a short address that
 // reaches it (here put into the table after the start).
 TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
 {
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(1));
     startRun(rig);
-    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.form->ctrlc);
     rig.form->mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
     rig.port.receive(kPrompt);
 
-    EXPECT_TRUE(rig.port.written().isEmpty()) << rig.dump();
+    EXPECT_TRUE(rig.port.written().isEmpty());
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
     EXPECT_FALSE(rig.form->ctrlc);
@@ -342,12 +340,11 @@ TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
     rig.clock.runFor(ms(200));
-    EXPECT_EQ(rig.label1.caption(), QStringLiteral("MAC地址自动化写入中断，请检查重试！"))
-        << rig.dump();
+    EXPECT_EQ(rig.label1.caption(), QStringLiteral("MAC地址自动化写入中断，请检查重试！"));
     EXPECT_FALSE(rig.timer2.isEnabled());
 }
 
-// Rule M splits its command, then yields to pending events once before it writes: what
+// At the boot prompt the MAC step splits its command, then yields to pending events once before it writes: what
 // splits another text into the line table meanwhile must not change what the switch gets.
 class MacRuleMYield : public ::testing::TestWithParam<Resplitter>
 {
@@ -358,15 +355,14 @@ TEST_P(MacRuleMYield, SendsTheCommandSplitBeforeThePass)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(3));
     startRun(rig);
-    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.form->ctrlc);
     size_t mark = kNotRun;
     queueResplit(rig, GetParam(), &mark);
 
     rig.port.receive(kPrompt);
 
-    ASSERT_NE(mark, kNotRun) << rig.dump();
-    EXPECT_EQ(writesFrom(rig, mark), (QStringList{QStringLiteral("m ") + address(0), "\r\n"}))
-        << rig.dump();
+    ASSERT_NE(mark, kNotRun);
+    EXPECT_EQ(writesFrom(rig, mark), (QStringList{QStringLiteral("m ") + address(0), "\r\n"}));
     EXPECT_TRUE(rig.form->macbios);
 }
 
@@ -409,10 +405,10 @@ RunRecord runFourSwitches(const QByteArray &list)
     startRun(rig);
     RunRecord r;
     r.startCaption = rig.label1.caption();
-    EXPECT_TRUE(rig.form->ctrlc) << rig.dump();
-    EXPECT_DOUBLE_EQ(rig.form->lmc, 6) << rig.dump();
+    EXPECT_TRUE(rig.form->ctrlc);
+    EXPECT_DOUBLE_EQ(rig.form->lmc, 6);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(programSwitch(rig), address(i)) << rig.dump();
+        EXPECT_EQ(programSwitch(rig), address(i));
     r.written = rig.port.written();
     r.report = rig.readFile("/macnamac.txt");
     return r;
@@ -434,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, MacListLineEnds,
                          ::testing::Values(LineEndCase{"lineFeedsOnly", {"\n"}},
                                            LineEndCase{"carriageReturnsOnly", {"\r"}},
                                            LineEndCase{"mixed", {"\n", "\r\n", "\r"}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // ---- File failures -------------------------------------------------------------------------
 
@@ -494,7 +490,7 @@ TEST_P(MacRunWriteFailures, TellsTheOperatorAndStops)
     Form1 &f = *rig.form;
     EXPECT_FALSE(f.ctrlc);
     EXPECT_DOUBLE_EQ(f.macna, 1) << "the row was used by the switch";
-    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     const QString text = rig.dialogs.shown()[0].text;
     EXPECT_EQ(rig.label1.caption(), text);
     EXPECT_EQ(text.contains(QStringLiteral("macna.txt 无法写入")), c.counter) << text.toStdString();
@@ -505,14 +501,14 @@ TEST_P(MacRunWriteFailures, TellsTheOperatorAndStops)
     EXPECT_EQ(rig.exists("/macnamac.txt"), !c.report);
 
     // MAC programming is off: the next switch gets nothing.
-    EXPECT_EQ(programSwitch(rig), QString()) << rig.dump();
+    EXPECT_EQ(programSwitch(rig), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, MacRunWriteFailures,
                          ::testing::Values(FailureCase{"counter", true, false},
                                            FailureCase{"report", false, true},
                                            FailureCase{"both", true, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // A counter write that fails keeps MAC programming off until the row this program holds
 // has been written: Esc tries again before anything is sent, and the row never goes back
@@ -528,7 +524,7 @@ TEST(MacCounterWriteFailure, TheRowNeverGoesBackAndEscWritesItFirst)
     Form1 &f = *rig.form;
     EXPECT_EQ(programSwitch(rig), address(0));
     disk->setCounterFails(true);
-    EXPECT_EQ(programSwitch(rig), address(1)) << rig.dump();
+    EXPECT_EQ(programSwitch(rig), address(1));
     ASSERT_FALSE(f.ctrlc);
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
 
@@ -536,19 +532,19 @@ TEST(MacCounterWriteFailure, TheRowNeverGoesBackAndEscWritesItFirst)
     const size_t boxes = rig.dialogs.shown().size();
     int key = key::Escape;
     macSwitch(f, key);
-    EXPECT_FALSE(f.ctrlc) << rig.dump();
-    ASSERT_EQ(rig.dialogs.shown().size(), boxes + 1) << rig.dump();
+    EXPECT_FALSE(f.ctrlc);
+    ASSERT_EQ(rig.dialogs.shown().size(), boxes + 1);
     EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QStringLiteral("macna.txt")));
-    EXPECT_EQ(programSwitch(rig), QString()) << rig.dump();
+    EXPECT_EQ(programSwitch(rig), QString());
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
 
     // Once the row can be written, Esc writes it, and the run goes on with the next address.
     disk->setCounterFails(false);
     key = key::Escape;
     macSwitch(f, key);
-    ASSERT_TRUE(f.ctrlc) << rig.dump();
+    ASSERT_TRUE(f.ctrlc);
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("2\r\n"));
-    EXPECT_EQ(programSwitch(rig), address(2)) << rig.dump();
+    EXPECT_EQ(programSwitch(rig), address(2));
 }
 
 struct RereadCase {
@@ -568,7 +564,7 @@ TEST_P(MacCounterReread, EscTakesTheLargerOfTheFileAndTheRowHeld)
     rig.writeFile("\\MACautro.txt", macList(10));
     startRun(rig);
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(programSwitch(rig), address(i)) << rig.dump();
+        ASSERT_EQ(programSwitch(rig), address(i));
     int key = key::Escape;
     macSwitch(*rig.form, key);
     ASSERT_FALSE(rig.form->ctrlc);
@@ -576,16 +572,16 @@ TEST_P(MacCounterReread, EscTakesTheLargerOfTheFileAndTheRowHeld)
     rig.writeFile("/macna.txt", c.file);
     key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.form->ctrlc);
     EXPECT_DOUBLE_EQ(rig.form->macna, c.next);
-    EXPECT_EQ(programSwitch(rig), address(c.next)) << rig.dump();
+    EXPECT_EQ(programSwitch(rig), address(c.next));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MacCounterReread,
                          ::testing::Values(RereadCase{"fileBehind", "1\r\n", 3},
                                            RereadCase{"fileSame", "3\r\n", 3},
                                            RereadCase{"fileAhead", "6\r\n", 6}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // ---- Crash safety ----------------------------------------------------------------------------
 
@@ -848,8 +844,8 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
     Rig rig;
     rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
     startRun(rig);
-    EXPECT_FALSE(rig.form->ctrlc) << rig.dump();
-    ASSERT_FALSE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_FALSE(rig.form->ctrlc);
+    ASSERT_FALSE(rig.dialogs.shown().empty());
     const QString told = rig.dialogs.shown().back().text;
     EXPECT_TRUE(told.contains(QStringLiteral("另一个程序"))) << told.toStdString();
     EXPECT_TRUE(told.contains(QString::number(child))) << "names the process";
@@ -870,14 +866,14 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
 
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.form->ctrlc);
     EXPECT_DOUBLE_EQ(rig.form->macna, 1) << "the other program used row 0";
-    EXPECT_EQ(programSwitch(rig), address(1)) << rig.dump();
+    EXPECT_EQ(programSwitch(rig), address(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, MacSwitchOtherProcess,
                          ::testing::Values(HolderCase{"leavesAndExits", false},
                                            HolderCase{"killed", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -56,8 +56,8 @@ TEST_P(ScriptButtons, LoadOnlyInManualControl)
 
     f.Option1_Click(c.index);
 
-    EXPECT_EQ(f.bs, c.bs) << rig.dump();
-    EXPECT_EQ(f.os, c.os) << rig.dump();
+    EXPECT_EQ(f.bs, c.bs);
+    EXPECT_EQ(f.os, c.os);
     EXPECT_FALSE(f.sd);
     EXPECT_EQ(f.bstring, QString::fromLatin1(c.bstring));
     EXPECT_TRUE(rig.dialogs.shown().empty()) << "no message in any case";
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"osManual", 1, false, false, true, kOs.constData()},
                       LoadCase{"biosMachine", 0, true, false, false, "before"},
                       LoadCase{"osMachine", 1, true, false, false, "before"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(ModeButtons, OsAfterBiosReplacesTheTextAndKeepsBothFlags)
 {
@@ -109,7 +109,7 @@ TEST(ModeButtons, SdaSetsSdInBothModesEvenWhenTheDialogIsCancelled)
         f.Option1_Click(2);
 
         EXPECT_TRUE(f.sd) << r.name;
-        EXPECT_EQ(f.bstring, QString::fromLatin1(r.bstring)) << r.name << rig.dump();
+        EXPECT_EQ(f.bstring, QString::fromLatin1(r.bstring)) << r.name;
         EXPECT_EQ(rig.dialogs.filters(), QStringList{QStringLiteral("文本文件*.txt|*.txt")});
         EXPECT_FALSE(f.bs);
         EXPECT_FALSE(f.os);
@@ -132,7 +132,7 @@ TEST(ModeButtons, BiosThenSdaSendsTheChosenFileTwice)
     f.Form_Click();
     EXPECT_EQ(rig.port.written(), QStringLiteral("a\nb")) << "direct send inside the click";
     rig.clock.runFor(ms(500));
-    EXPECT_EQ(rig.port.written(), QStringLiteral("a\nba\nb")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("a\nba\nb"));
     EXPECT_FALSE(f.bs);
     EXPECT_FALSE(f.sd);
     EXPECT_TRUE(rig.dialogs.shown().empty()) << "no reset question while scripts are pending";
@@ -218,7 +218,7 @@ TEST(Option2, SwitchToMachineControlResetsEveryJobStateInOrder)
             QStringLiteral("port.OutBufferCount=0"), QStringLiteral("Form1.Cls"),
             QStringLiteral("Label2.Caption=\"\""),   QStringLiteral("Timer2.Enabled=False"),
             QStringLiteral("Timer3.Enabled=False"),  QStringLiteral("Label1.Caption=\"\"")};
-        EXPECT_EQ(marks(rig, order), order) << rig.dump();
+        EXPECT_EQ(marks(rig, order), order);
     }
 }
 
@@ -279,11 +279,11 @@ TEST(Option2, UnwritableCaptureLogIsToldOnceAndTheSwitchCompletes)
     EXPECT_TRUE(f.ctrlb);
     EXPECT_FALSE(f.macbios);
     EXPECT_TRUE(f.captureLogWarned);
-    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt"))) << rig.dump();
+    EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt")));
 
     f.Option2_MouseUp(mouse::Left, 0); // back to manual
     f.Option2_MouseUp(mouse::Left, 0); // and to machine again: not told twice
-    EXPECT_EQ(rig.label1.caption(), QString()) << rig.dump();
+    EXPECT_EQ(rig.label1.caption(), QString());
     EXPECT_TRUE(f.ctrlb);
 }
 
@@ -326,7 +326,7 @@ TEST_P(BadScriptFiles, NameTheFileKeepTheFlagAndSendNothing)
 
     f.Form_Click();
     rig.clock.runFor(ms(4000));
-    EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+    EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.bs || f.os || f.sd) << "the click and the paced sender use up the flags";
 }
 
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"osFolder", 1, "/OS.txt", "<dir>", "无法读取"},
                       BadFileCase{"chosenMissing", 2, "/gone.txt", nullptr, "无法读取"},
                       BadFileCase{"chosenEmpty", 2, "/empty.txt", "", "是空的"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(ModeButtons, GoodLoadWipesAnEarlierScriptMessageOnly)
 {

@@ -48,7 +48,7 @@ TEST(PagePrinter, WrapsOnlyPastTheRightEdge)
         p.f.zuobiaox = r.startX;
         printboy(p.f, QStringLiteral("ab"));
         const auto &d = p.rig.surface.drawn();
-        ASSERT_EQ(d.size(), 2u) << r.name << p.rig.dump();
+        ASSERT_EQ(d.size(), 2u) << r.name;
         EXPECT_DOUBLE_EQ(d[0].x, r.firstX) << r.name;
         EXPECT_DOUBLE_EQ(d[0].y, r.firstY) << r.name;
         EXPECT_DOUBLE_EQ(d[1].x, r.secondX) << r.name;
@@ -75,7 +75,7 @@ TEST(PagePrinter, LineBreakCharacterFollowsUfo)
         p.f.ufo = QString::fromLatin1(r.ufo);
         printboy(p.f, QStringLiteral("a\rb\nc"));
         const auto &d = p.rig.surface.drawn();
-        ASSERT_EQ(d.size(), 5u) << r.name << p.rig.dump();
+        ASSERT_EQ(d.size(), 5u) << r.name;
         for (size_t i = 0; i < 5; ++i) {
             EXPECT_DOUBLE_EQ(d[i].x, r.at[i].first) << r.name << " char " << i;
             EXPECT_DOUBLE_EQ(d[i].y, r.at[i].second) << r.name << " char " << i;
@@ -124,7 +124,7 @@ TEST(PagePrinter, FullPageAppendsARecord)
             ASSERT_EQ(p.rig.surface.drawn().size(), 1u) << r.name;
             EXPECT_DOUBLE_EQ(p.rig.surface.drawn()[0].y, kLabel.top) << r.name;
         }
-        EXPECT_EQ(p.rig.readFile("/110.txt"), QByteArray(r.log)) << r.name << p.rig.dump();
+        EXPECT_EQ(p.rig.readFile("/110.txt"), QByteArray(r.log)) << r.name;
         EXPECT_EQ(p.rig.label2.caption(), QString::fromLatin1(r.pageAfter)) << r.name;
     }
 }
@@ -143,8 +143,7 @@ TEST(PagePrinter, UnwritableLogKeepsThePageAndTellsOnce)
     EXPECT_EQ(p.rig.label2.caption(), QStringLiteral("P1P2")) << "nothing is lost";
     EXPECT_TRUE(p.f.captureLogWarned);
     EXPECT_TRUE(p.rig.label1.caption().contains(QStringLiteral("无法写入记录文件")));
-    EXPECT_EQ(p.rig.journal.lines().filter(QStringLiteral("Label1.Caption")).size(), 1)
-        << p.rig.dump();
+    EXPECT_EQ(p.rig.journal.lines().filter(QStringLiteral("Label1.Caption")).size(), 1);
 }
 
 // The log of the worked example: 23 logged lines and the page text "PAGE" cut into
@@ -206,7 +205,7 @@ TEST(LogViewer, PagesBackAndForthThroughTheWorkedExample)
         const int cls = v.rig.surface.clsCount();
         v.click(s.button);
         EXPECT_DOUBLE_EQ(v.f.tscn, 26) << s.name;
-        EXPECT_EQ(v.shown(), s.shown) << s.name << v.rig.dump();
+        EXPECT_EQ(v.shown(), s.shown) << s.name;
         EXPECT_EQ(v.f.tn, s.tn) << s.name;
         EXPECT_EQ(v.rig.surface.clsCount() != cls, s.redraws) << s.name;
         EXPECT_EQ(v.f.dochang, s.button == mouse::Middle) << s.name;
@@ -229,7 +228,7 @@ TEST(LogViewer, EveryPressTurnsLoggingOffOnlyCtrlAlonePages)
         v.f.surface.drawText(1, 2, QStringLiteral("before"));
         v.click(r.button, r.shift);
         EXPECT_FALSE(v.f.dochang) << r.name;
-        EXPECT_EQ(v.shown(), QStringLiteral("before")) << r.name << v.rig.dump();
+        EXPECT_EQ(v.shown(), QStringLiteral("before")) << r.name;
         EXPECT_EQ(v.f.tn, 1) << r.name;
         EXPECT_DOUBLE_EQ(v.f.tscn, 26) << r.name << " the log is still read";
     }
@@ -240,7 +239,7 @@ TEST(LogViewer, ShortLabelPagesOneLineAtATime)
     Viewer v;
     v.rig.label1.setGeometry({240, 360, 1000, 399});
     v.click(mouse::Left);
-    EXPECT_EQ(v.shown(), Viewer::lines(25, 26)) << v.rig.dump();
+    EXPECT_EQ(v.shown(), Viewer::lines(25, 26));
     v.click(mouse::Left);
     EXPECT_EQ(v.shown(), Viewer::lines(24, 25));
     v.click(mouse::Middle);
@@ -255,8 +254,8 @@ TEST(LogViewer, MissingLogShowsThePageText)
     v.click(mouse::Middle);
     // "" + CR + page text: lines "", "one", "two"; tscn 4.
     EXPECT_DOUBLE_EQ(v.f.tscn, 4);
-    EXPECT_EQ(v.shown(), QStringLiteral("\rone\rtwo\r") + QString(QStringLiteral("\r")).repeated(8))
-        << v.rig.dump();
+    EXPECT_EQ(v.shown(),
+              QStringLiteral("\rone\rtwo\r") + QString(QStringLiteral("\r")).repeated(8));
     EXPECT_TRUE(v.f.dochang);
 }
 

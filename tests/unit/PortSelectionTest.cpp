@@ -51,13 +51,13 @@ TEST(PortSelection, FirstEnterAsksOnceAndOpensInTableOrder)
         unlockAndType(rig, "1");
         rig.dialogs.answer(r.answer);
         EXPECT_EQ(enter(rig), 0) << r.name;
-        ASSERT_EQ(rig.dialogs.shown().size(), 1u) << r.name << rig.dump();
+        ASSERT_EQ(rig.dialogs.shown().size(), 1u) << r.name;
         EXPECT_EQ(rig.dialogs.shown()[0].text, kFirst);
         EXPECT_EQ(rig.dialogs.shown()[0].title, kCaption);
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::YesNoCancel);
         QStringList want{"CommPort=1", "InputLen=10240", "InputMode=0"};
         want += settingsTail(r.settings);
-        EXPECT_EQ(rig.port.properties(), want) << r.name << rig.dump();
+        EXPECT_EQ(rig.port.properties(), want) << r.name;
         EXPECT_TRUE(rig.port.isOpen());
         EXPECT_TRUE(rig.text1.isLocked());
         EXPECT_EQ(rig.form->lastport, 1);
@@ -79,7 +79,7 @@ TEST(PortSelection, SameNumberAgainOffersTheSecondDialogWithout38400Otherwise)
     rig.dialogs.answer(Answer::Cancel);
     rig.dialogs.answer(Answer::No);
     enter(rig);
-    ASSERT_EQ(rig.dialogs.shown().size(), 3u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 3u);
     EXPECT_EQ(rig.dialogs.shown()[2].text, kSecond);
     EXPECT_EQ(rig.dialogs.shown()[2].buttons, Buttons::YesNo);
     EXPECT_EQ(rig.dialogs.shown()[2].title, kCaption);
@@ -87,7 +87,7 @@ TEST(PortSelection, SameNumberAgainOffersTheSecondDialogWithout38400Otherwise)
     want += settingsTail("38400,n,8,1");
     // The key into the unlocked box closed the open port first.
     want.prepend("PortOpen=False");
-    EXPECT_EQ(rig.port.properties(), want) << rig.dump();
+    EXPECT_EQ(rig.port.properties(), want);
     EXPECT_EQ(rig.form->band, QStringLiteral("38400,n,8,1"));
 
     // Cancel then Yes gives 115200.
@@ -110,7 +110,7 @@ TEST(PortSelection, NumbersWithDecimalsAndBlanksCount)
         unlockAndType(rig, r.text);
         rig.dialogs.answer(Answer::Yes);
         enter(rig);
-        EXPECT_EQ(rig.port.commPort(), r.port) << r.text << rig.dump();
+        EXPECT_EQ(rig.port.commPort(), r.port) << r.text;
         EXPECT_EQ(rig.form->lastport, r.port) << r.text;
         EXPECT_TRUE(rig.port.isOpen()) << r.text;
     }
@@ -129,7 +129,7 @@ TEST(PortSelection, KeysInTheBoxAndLockRule)
     rig.port.clearRecord();
     EXPECT_EQ(enter(rig), key::Enter);
     EXPECT_TRUE(rig.port.isOpen());
-    EXPECT_TRUE(rig.port.properties().isEmpty()) << rig.dump();
+    EXPECT_TRUE(rig.port.properties().isEmpty());
     EXPECT_EQ(rig.dialogs.shown().size(), 1u);
 
     // A digit typed into the unlocked box closes the open port at once, and is left to the box.
@@ -166,7 +166,7 @@ TEST(PortSelection, OpenFailureTellsTheOperatorAndLeavesTheBoxOpenForCorrection)
     unlockAndType(rig, "4");
     rig.dialogs.answer(Answer::Yes);
     enter(rig);
-    ASSERT_EQ(rig.dialogs.shown().size(), 2u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 2u);
     const ShownBox &box = rig.dialogs.shown()[1];
     EXPECT_TRUE(box.text.contains(QStringLiteral("COM4"))) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral("/dev/ttyUSB3")));
@@ -186,7 +186,7 @@ TEST(PortSelection, NumbersThePortCannotUseAreRefusedWithAMessage)
         unlockAndType(rig, text);
         rig.dialogs.answer(Answer::Yes);
         enter(rig);
-        ASSERT_EQ(rig.dialogs.shown().size(), 2u) << text << rig.dump();
+        ASSERT_EQ(rig.dialogs.shown().size(), 2u) << text;
         EXPECT_TRUE(rig.dialogs.shown()[1].text.contains(QStringLiteral("1 到 32767")))
             << text << rig.dialogs.shown()[1].text.toStdString();
         EXPECT_FALSE(rig.port.isOpen()) << text;
@@ -236,7 +236,7 @@ TEST(PortSelection, PermissionFailureSaysHowToJoinTheDevicesGroup)
         unlockAndType(rig, "1");
         rig.dialogs.answer(Answer::Yes);
         enter(rig);
-        ASSERT_EQ(rig.dialogs.shown().size(), 2u) << c.name << rig.dump();
+        ASSERT_EQ(rig.dialogs.shown().size(), 2u) << c.name;
         const QString text = rig.dialogs.shown()[1].text;
         EXPECT_TRUE(text.contains(QStringLiteral("sudo usermod -aG %1 $USER").arg(c.expected)))
             << c.name << " " << text.toStdString();
@@ -264,7 +264,7 @@ TEST(PortSelection, OpenFailureOfAMappedPortNamesThePortsFileAndListsStableNames
     unlockAndType(rig, "2");
     rig.dialogs.answer(Answer::Yes);
     enter(rig);
-    ASSERT_EQ(rig.dialogs.shown().size(), 2u) << rig.dump();
+    ASSERT_EQ(rig.dialogs.shown().size(), 2u);
     const QString text = rig.dialogs.shown()[1].text;
     EXPECT_TRUE(text.contains(e.devicePath)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("由 %1 指定").arg(ini))) << text.toStdString();

@@ -50,14 +50,14 @@ TEST_P(Receive, ShowsTheChunkByTheRules)
     for (const QString &chunk : c.chunks)
         rig.port.receive(chunk);
 
-    EXPECT_EQ(rig.view1.text(), c.view) << rig.dump();
-    EXPECT_EQ(rig.label2.caption(), c.page) << rig.dump();
-    EXPECT_DOUBLE_EQ(f.goodgirl, c.goodgirl) << rig.dump();
+    EXPECT_EQ(rig.view1.text(), c.view);
+    EXPECT_EQ(rig.label2.caption(), c.page);
+    EXPECT_DOUBLE_EQ(f.goodgirl, c.goodgirl);
     EXPECT_EQ(rig.window.caption(), c.caption);
     QStringList writes;
     for (const PortWrite &w : rig.port.writes())
         writes << w.text;
-    EXPECT_EQ(writes, c.writes) << rig.dump();
+    EXPECT_EQ(writes, c.writes);
     EXPECT_EQ(rig.port.bytesAvailable(), 0) << "every chunk is read";
 }
 
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   10 + 2 + 3 + 2,
                                   kCaption,
                                   {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(ReceiveEvent, EmptyBufferAndOtherEventsChangeNothing)
 {
@@ -252,7 +252,7 @@ TEST(ReceiveEvent, EmptyBufferAndOtherEventsChangeNothing)
     rig.port.raise(3); // a line-state event
     rig.port.raise(1); // send complete
 
-    EXPECT_EQ(rig.view1.text(), QString()) << rig.dump();
+    EXPECT_EQ(rig.view1.text(), QString());
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("page"));
     EXPECT_DOUBLE_EQ(f.goodgirl, 10);
     EXPECT_EQ(rig.port.bytesAvailable(), 3) << "the other events read nothing";
@@ -273,8 +273,8 @@ TEST(ReceiveEvent, GathersForTwiceTheHoldBeforeReading)
         // Characters that arrive during the wait are read with the first ones.
         const Duration before = rig.clock.slept();
         rig.port.receive(QStringLiteral("a"));
-        EXPECT_GE(rig.clock.slept() - before, ms(r.waitMs)) << r.hold << rig.dump();
-        EXPECT_LT(rig.clock.slept() - before, ms(r.waitMs + 5)) << r.hold << rig.dump();
+        EXPECT_GE(rig.clock.slept() - before, ms(r.waitMs)) << r.hold;
+        EXPECT_LT(rig.clock.slept() - before, ms(r.waitMs + 5)) << r.hold;
     }
 }
 
@@ -288,7 +288,7 @@ TEST(ReceiveEvent, ShownCharactersAreDrawnAndMarkTheCommandStart)
     f.zuobiaoy = rig.label1.geometry().top;
     f.ib = 7;
     rig.port.receive(QStringLiteral("ok#"));
-    EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("ok#")) << rig.dump();
+    EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("ok#"));
     // rxpos is the position taken just before the last character went in.
     EXPECT_DOUBLE_EQ(f.rxpos, 2 + 3 * 2);
     EXPECT_EQ(f.ib, 0);
@@ -307,8 +307,8 @@ TEST(ReceiveEvent, EchoSkipWipesTheDrawingAndRestartsThePage)
     f.ntf = QStringLiteral("sh");
     const int clsBefore = rig.surface.clsCount();
     rig.port.receive(QStringLiteral("sh\rX"));
-    EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1) << rig.dump();
-    ASSERT_EQ(rig.surface.drawn().size(), 1u) << rig.dump();
+    EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
+    ASSERT_EQ(rig.surface.drawn().size(), 1u);
     EXPECT_EQ(rig.surface.drawn()[0].text, QStringLiteral("X"));
     EXPECT_DOUBLE_EQ(rig.surface.drawn()[0].x, l1.left);
     EXPECT_DOUBLE_EQ(rig.surface.drawn()[0].y, l1.top);
@@ -322,7 +322,7 @@ TEST(ReceiveEvent, ClosedPortIgnoresTheBootMenuWrites)
     Form1 &f = *rig.form;
     f.bs = true;
     rig.port.receive(QStringLiteral("3"));
-    EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+    EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.bub) << "the catch is spent even when nothing could be sent";
 }
 

@@ -75,7 +75,7 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         rig.form->Form_Click();
         rig.clock.runFor(ms(5000));
 
-        ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
+        ASSERT_EQ(rig.dialogs.shown().size(), 1u);
         EXPECT_EQ(rig.dialogs.shown()[0].text, kQuestion);
         EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("Orvella@串口通信"));
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::OkCancel);
@@ -83,7 +83,7 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         EXPECT_EQ(rig.dialogs.shown()[0].defaultButton, DefaultButton::Second);
         EXPECT_TRUE(rig.form->outs);
         EXPECT_TRUE(rig.form->bub);
-        EXPECT_TRUE(rig.port.writes().empty()) << "Cancel sends nothing" << rig.dump();
+        EXPECT_TRUE(rig.port.writes().empty()) << "Cancel sends nothing";
         EXPECT_FALSE(rig.form->sd);
         EXPECT_FALSE(rig.form->Timer1.isEnabled() || rig.form->Timer5.isEnabled());
     }
@@ -105,7 +105,7 @@ TEST(FactoryReset, OkSendsOneLinePerTickAndTheLineEndOnceAtThreeSeconds)
                                   {100, QStringLiteral("\nreboot"), 7},
                                   {150, QStringLiteral("\ny"), 2},
                                   {3000, QStringLiteral("\r\n"), 1}};
-    EXPECT_EQ(bursts(rig), want) << rig.dump();
+    EXPECT_EQ(bursts(rig), want);
     EXPECT_FALSE(rig.form->sd) << "cleared at the tick after the last line";
     EXPECT_FALSE(rig.form->Timer1.isEnabled());
     EXPECT_FALSE(rig.form->Timer5.isEnabled());
@@ -131,8 +131,8 @@ TEST(FactoryReset, LongScriptGetsTheLineEndBetweenTwoOfItsLines)
     const QString all = rig.port.written();
     EXPECT_EQ(all.count(QStringLiteral("\r\n")), 1);
     const qsizetype at = all.indexOf(QStringLiteral("\r\n"));
-    EXPECT_TRUE(all.left(at).endsWith(QStringLiteral("\nl60"))) << rig.dump();
-    EXPECT_TRUE(all.mid(at + 2).startsWith(QStringLiteral("\nl61"))) << rig.dump();
+    EXPECT_TRUE(all.left(at).endsWith(QStringLiteral("\nl60")));
+    EXPECT_TRUE(all.mid(at + 2).startsWith(QStringLiteral("\nl61")));
     EXPECT_TRUE(all.endsWith(QStringLiteral("\nl80")));
     for (const PortWrite &w : rig.port.writes()) {
         if (w.text == QStringLiteral("\r\n")) {
@@ -151,7 +151,7 @@ TEST(FactoryReset, MissingOrEmptyResetScriptIsNamedAndNothingIsSent)
         rig.dialogs.answer(Answer::Ok);
         rig.form->Form_Click();
         rig.clock.runFor(ms(5000));
-        EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+        EXPECT_TRUE(rig.port.writes().empty());
         EXPECT_TRUE(rig.label1.caption().contains(rig.path("/erase.txt")))
             << rig.label1.caption().toStdString();
         EXPECT_FALSE(rig.form->sd);
@@ -188,7 +188,7 @@ TEST_P(PacedSplit, SendsEachLineCharacterByCharacterOnePerTick)
         want.push_back({at, s, int(s.size())});
         at += 50;
     }
-    EXPECT_EQ(bursts(rig), want) << rig.dump();
+    EXPECT_EQ(bursts(rig), want);
     EXPECT_FALSE(f.sd);
     EXPECT_FALSE(f.Timer1.isEnabled());
     // n lines take n ticks and one more to stop.
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"twoCommandsEnded", "show ver\r\nshow run\r\n", {"show ver", "\nshow run"}},
         SplitCase{"lastCommandUnended", "show ver\r\nshow run", {"show ver"}},
         SplitCase{"emptyScript", "", {}}, SplitCase{"chinese", "描述 交换机\r\n", {"描述 交换机"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(DirectSend, BiosAndOsBothPendingSendTheTextTwiceWithTheirOwnClearOrder)
 {
@@ -224,7 +224,7 @@ TEST(DirectSend, BiosAndOsBothPendingSendTheTextTwiceWithTheirOwnClearOrder)
     // The pause is "more than" its length; compare to the millisecond.
     for (Burst &b : got)
         b.atMs = std::round(b.atMs);
-    EXPECT_EQ(got, want) << rig.dump();
+    EXPECT_EQ(got, want);
     EXPECT_FALSE(f.bs || f.os);
     EXPECT_TRUE(f.outs);
     EXPECT_EQ(rig.events.passes(), 2) << "one pass of pending events before each loop";
@@ -241,8 +241,7 @@ TEST(DirectSend, BiosAndOsBothPendingSendTheTextTwiceWithTheirOwnClearOrder)
             seq << at + QStringLiteral(" clear");
     }
     EXPECT_EQ(seq, (QStringList{"0 write", "0 clear", "20 write", "20 clear", "40 write",
-                                "60 clear", "60 write", "80 clear"}))
-        << rig.dump();
+                                "60 clear", "60 write", "80 clear"}));
 }
 
 TEST(DirectSend, PauseFollowsHoldAndThePacedSenderDoesNot)
@@ -260,7 +259,7 @@ TEST(DirectSend, PauseFollowsHoldAndThePacedSenderDoesNot)
     rig.clock.runFor(ms(400));
 
     const std::vector<Burst> got = bursts(rig);
-    ASSERT_EQ(got.size(), 6u) << rig.dump();
+    ASSERT_EQ(got.size(), 6u);
     EXPECT_NEAR(got[1].atMs - got[0].atMs, 40, 0.01);
     EXPECT_NEAR(got[2].atMs - got[1].atMs, 40, 0.01);
     EXPECT_NEAR(afterDirect, 120, 0.01);
@@ -283,7 +282,7 @@ TEST(DirectSend, MachineControlSkipsTheDirectSendButStartsThePacedSender)
     EXPECT_TRUE(rig.port.writes().empty()) << "nothing inside the click";
     EXPECT_TRUE(f.bs) << "the flag stays set";
     rig.clock.runFor(ms(200));
-    EXPECT_EQ(rig.port.written(), QStringLiteral("x")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("x"));
     EXPECT_FALSE(f.sd);
 }
 
@@ -307,8 +306,8 @@ TEST_P(DirectSendYield, SendsTheLinesSplitBeforeThePass)
 
         f.Form_Click();
 
-        ASSERT_NE(mark, kNotRun) << rig.dump();
-        EXPECT_EQ(writesFrom(rig, mark), (QStringList{"one", "\ntwo"})) << rig.dump();
+        ASSERT_NE(mark, kNotRun);
+        EXPECT_EQ(writesFrom(rig, mark), (QStringList{"one", "\ntwo"}));
     }
 }
 
@@ -334,7 +333,7 @@ TEST(PacedSender, NewFileWhileSendingContinuesAtTheSameLineNumber)
     QStringList lines;
     for (const Burst &b : bursts(rig))
         lines << b.text;
-    EXPECT_EQ(lines, (QStringList{"A1", "\nA2", "\nB3", "\nB4"})) << rig.dump();
+    EXPECT_EQ(lines, (QStringList{"A1", "\nA2", "\nB3", "\nB4"}));
     EXPECT_TRUE(rig.dialogs.shown().empty());
 }
 

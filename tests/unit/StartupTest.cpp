@@ -43,7 +43,7 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     rig.load();
     Form1 &f = *rig.form;
 
-    EXPECT_DOUBLE_EQ(f.macna, c.expectedMacna) << rig.dump();
+    EXPECT_DOUBLE_EQ(f.macna, c.expectedMacna);
     // A counter file that exists but is not a number is noted, so MAC programming refuses it.
     const bool damaged = c.macna && f.macna == 0 && QByteArray(c.macna).trimmed() != "0";
     EXPECT_EQ(!f.macnaProblem.isEmpty(), damaged) << f.macnaProblem.toStdString();
@@ -51,7 +51,7 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     if (c.readOnlyFolder && ::geteuid() != 0) {
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("old capture\r\nsecond line\r\n"));
         EXPECT_TRUE(f.captureLogWarned);
-        EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt"))) << rig.dump();
+        EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt")));
     } else if (!c.readOnlyFolder) {
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("\r\n"));
         EXPECT_FALSE(f.captureLogWarned);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, StartupFolders,
                                            FolderCase{"garbage", "abc\r\n", 0, false},
                                            FolderCase{"missing", nullptr, 0, false},
                                            FolderCase{"readOnly", "3", 3, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST(Startup, WorkingAreaAndColumnArePlacedByTheLayoutRules)
 {

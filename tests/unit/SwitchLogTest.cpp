@@ -68,7 +68,7 @@ void startMacRun(Rig &rig, const QByteArray &list)
     rig.form->ctrlb = true;
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.form->ctrlc);
 }
 
 // Switch `row` boots, is broken into, takes its address and shows it (with a trailing
@@ -86,7 +86,7 @@ TEST(SwitchLog, MacRunLeavesOneLogPerSwitchFromBreakInToConfirmation)
     startMacRun(rig, macList(5));
     for (int row = 0; row < 3; ++row)
         programSwitch(rig, row);
-    ASSERT_DOUBLE_EQ(rig.form->macna, 3) << rig.dump();
+    ASSERT_DOUBLE_EQ(rig.form->macna, 3);
     EXPECT_FALSE(switchLogOpen(*rig.form));
 
     const QMap<QString, QByteArray> files = logs(rig);
@@ -112,7 +112,7 @@ TEST(SwitchLog, ASwitchConfirmedWithoutBreakInStillGetsItsLog)
     Rig rig;
     startMacRun(rig, macList(3));
     rig.port.receive(QStringLiteral("already done: OK\r\n"));
-    ASSERT_DOUBLE_EQ(rig.form->macna, 1) << rig.dump();
+    ASSERT_DOUBLE_EQ(rig.form->macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 1);
@@ -146,13 +146,13 @@ TEST(SwitchLog, MacProgrammingStartedAfterAnUpgradeBreakInGetsItsOwnLog)
     rig.openPort();
     rig.form->Option2_MouseUp(mouse::Left, 0); // machine control
     rig.port.receive(kBanner);
-    ASSERT_TRUE(switchLogOpen(*rig.form)) << rig.dump();
+    ASSERT_TRUE(switchLogOpen(*rig.form));
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.form->ctrlc);
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(0) + QStringLiteral("\r\n"));
-    ASSERT_DOUBLE_EQ(rig.form->macna, 1) << rig.dump();
+    ASSERT_DOUBLE_EQ(rig.form->macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 2) << QStringList(files.keys()).join(u' ').toStdString();
@@ -180,12 +180,12 @@ TEST(SwitchLog, UpgradeCourseIsOneLogUpToTheHandBack)
     rig.port.receive(QStringLiteral("second boot\r\n") + kBanner);
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("System upgrade OK,Please reboot device now\r\n"));
-    ASSERT_FALSE(rig.form->ctrlb) << rig.dump();
+    ASSERT_FALSE(rig.form->ctrlb);
     EXPECT_FALSE(switchLogOpen(*rig.form));
     rig.port.receive(QStringLiteral("after the hand-back\r\n"));
 
     const QMap<QString, QByteArray> files = logs(rig);
-    ASSERT_EQ(files.size(), 1) << rig.dump();
+    ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^upgrade-20261213-\\d{6}\\.txt$"))
                     .match(files.firstKey())
                     .hasMatch())
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 {QStringLiteral("交换机\r\n")},
                                 encodeGb18030(QStringLiteral("交换机\r\n"))}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(SwitchLog, NamesAreOneFileNameAndNeverOverwriteALog)
 {
@@ -257,16 +257,16 @@ TEST(SwitchLog, ALogThatCannotBeWrittenIsNamedOnceAndTheRunGoesOn)
     for (int row = 0; row < 3; ++row)
         programSwitch(rig, row);
 
-    EXPECT_DOUBLE_EQ(rig.form->macna, 3) << rig.dump();
+    EXPECT_DOUBLE_EQ(rig.form->macna, 3);
     EXPECT_EQ(rig.readFile("/macnamac.txt").count('\n'), 3);
-    EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dump();
+    EXPECT_TRUE(rig.dialogs.shown().empty());
     for (int row = 0; row < 3; ++row) {
         const QString named =
             QStringLiteral("无法写入交换机记录 ") + rig.path("/logs/sn000") + QString::number(row);
         int times = 0;
         for (const QString &line : rig.journal.lines())
             times += line.contains(QStringLiteral("Label1")) && line.contains(named);
-        EXPECT_EQ(times, 1) << "switch " << row << "\n" << rig.dump();
+        EXPECT_EQ(times, 1) << "switch " << row << "\n";
     }
 }
 

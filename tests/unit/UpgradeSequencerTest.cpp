@@ -124,44 +124,44 @@ TEST_P(Step, ReactsToTheConsole)
 
     rig.port.receive(c.text);
 
-    EXPECT_EQ(writesOf(rig), c.writes) << rig.dump();
-    EXPECT_EQ(flagsOf(f), c.after) << rig.dump();
+    EXPECT_EQ(writesOf(rig), c.writes);
+    EXPECT_EQ(flagsOf(f), c.after);
     std::vector<QString> boxes;
     for (const ShownBox &b : rig.dialogs.shown())
         boxes.push_back(b.text);
     switch (c.box) {
     case Box::None:
-        EXPECT_TRUE(boxes.empty()) << rig.dump();
+        EXPECT_TRUE(boxes.empty());
         break;
     case Box::Restart:
-        ASSERT_EQ(boxes.size(), 1u) << rig.dump();
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], kBoxRestart);
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::Ok);
         EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
         break;
     case Box::Question:
-        ASSERT_EQ(boxes.size(), 1u) << rig.dump();
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], kBoxQuestion);
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::YesNo);
         EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("Orvella串口通信2012"));
         break;
     case Box::Done:
-        ASSERT_EQ(boxes.size(), 1u) << rig.dump();
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], kBoxDone);
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::Ok);
         EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
         break;
     }
-    EXPECT_EQ(!f.ctrlb, c.manualAfter) << rig.dump();
+    EXPECT_EQ(!f.ctrlb, c.manualAfter);
     EXPECT_EQ(rig.option2.caption(), c.manualAfter ? QStringLiteral("人") : QStringLiteral("机"));
     if (c.viewCleared)
-        EXPECT_EQ(rig.view1.text(), QString()) << rig.dump();
+        EXPECT_EQ(rig.view1.text(), QString());
     else
-        EXPECT_EQ(rig.view1.text(), c.text) << rig.dump();
+        EXPECT_EQ(rig.view1.text(), c.text);
     // Every line written is followed by a cleared transmit count, except the CR LF after
     // the last box, which is written alone.
     const int expectedClears = int(c.writes.size()) - (c.box == Box::Done ? 1 : 0);
-    EXPECT_EQ(rig.port.clears(), expectedClears) << rig.dump();
+    EXPECT_EQ(rig.port.clears(), expectedClears);
 }
 
 const QStringList kNothing;
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                  H, Box::None, false, false},
         StepCase{"H_OkFinishes", H, QStringLiteral("end\r\n[OK]\r\n"), Answer::Ok,
                  QStringList{"\r\n"}, Rongchuobs | Rongchuoos, Box::Done, true, true}),
-    [](const ::testing::TestParamInfo<StepCase> &info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StepCase> &row) { return row.param.name; });
 
 TEST(UpgradeSequencer, TheRunningCaptionAndFontSizeOfEachScript)
 {
@@ -244,10 +244,10 @@ TEST(UpgradeSequencer, ScriptLinesArePacedAndTheLastLineNeedsALineEnd)
     rig.form->hold = 2;
     rig.port.receive(kPrompt);
 
-    ASSERT_EQ(writesOf(rig), (QStringList{"one", "\ntwo"})) << rig.dump();
+    ASSERT_EQ(writesOf(rig), (QStringList{"one", "\ntwo"}));
     const auto &w = rig.port.writes();
-    EXPECT_GE(w[1].at - w[0].at, ms(40)) << rig.dump();
-    EXPECT_LT(w[1].at - w[0].at, ms(45)) << rig.dump();
+    EXPECT_GE(w[1].at - w[0].at, ms(40));
+    EXPECT_LT(w[1].at - w[0].at, ms(45));
     EXPECT_EQ(rig.port.clears(), 2);
 }
 
@@ -262,7 +262,7 @@ TEST(UpgradeSequencer, NoToTheQuestionLetsThePlainPathShowWhatArrivedMeanwhile)
 
     EXPECT_FALSE(rig.form->ctrlb);
     EXPECT_FALSE(rig.option2.value());
-    EXPECT_EQ(rig.view1.text(), QStringLiteral("Loading...")) << rig.dump();
+    EXPECT_EQ(rig.view1.text(), QStringLiteral("Loading..."));
     EXPECT_EQ(rig.port.bytesAvailable(), 0);
 }
 
@@ -274,10 +274,10 @@ TEST(UpgradeSequencer, AfterTheConfigurationIsAcceptedThePlainPathRuns)
 
     rig.port.receive(QStringLiteral("[OK]"));
 
-    EXPECT_EQ(writesOf(rig), QStringList{"\r\n"}) << rig.dump();
+    EXPECT_EQ(writesOf(rig), QStringList{"\r\n"});
     EXPECT_FALSE(rig.form->ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("人"));
-    EXPECT_EQ(rig.view1.text(), QStringLiteral("\r\nSwitch>")) << rig.dump();
+    EXPECT_EQ(rig.view1.text(), QStringLiteral("\r\nSwitch>"));
 }
 
 TEST(UpgradeSequencer, WatchdogWarnsAtThe121stTickAndTheJobGoesOn)
@@ -299,9 +299,9 @@ TEST(UpgradeSequencer, WatchdogWarnsAtThe121stTickAndTheJobGoesOn)
     EXPECT_EQ(flagsOf(*rig.form), C);
 
     rig.port.receive(kPowerCycle);
-    EXPECT_EQ(flagsOf(*rig.form), D) << rig.dump();
+    EXPECT_EQ(flagsOf(*rig.form), D);
     rig.port.receive(kBooting);
-    EXPECT_EQ(writesOf(rig).last(), QStringLiteral("\x02")) << rig.dump();
+    EXPECT_EQ(writesOf(rig).last(), QStringLiteral("\x02"));
 }
 
 // A script a rule needs is missing, unreadable or empty: nothing goes out, Label1 names the
@@ -335,23 +335,22 @@ TEST_P(MissingScript, SendsNothingSaysWhichAndGoesOnOnceFixed)
 
     rig.port.receive(c.text);
 
-    EXPECT_EQ(writesOf(rig), QStringList()) << rig.dump();
-    EXPECT_EQ(flagsOf(*rig.form), c.stage) << rig.dump();
+    EXPECT_EQ(writesOf(rig), QStringList());
+    EXPECT_EQ(flagsOf(*rig.form), c.stage);
     EXPECT_TRUE(rig.form->ctrlb);
-    EXPECT_TRUE(rig.label1.caption().contains(name)) << rig.dump();
+    EXPECT_TRUE(rig.label1.caption().contains(name));
     EXPECT_TRUE(rig.label1.caption().contains(c.how == MissingCase::Empty
                                                   ? QStringLiteral("是空的")
-                                                  : QStringLiteral("找不到或无法读取")))
-        << rig.dump();
+                                                  : QStringLiteral("找不到或无法读取")));
     EXPECT_TRUE(rig.dialogs.shown().empty());
 
     QDir(rig.dir.path()).rmdir(name);
     rig.writeFile(name, good);
     rig.port.receive(QStringLiteral("\r\n"));
 
-    EXPECT_EQ(writesOf(rig), c.writesOnceFixed) << rig.dump();
-    EXPECT_EQ(flagsOf(*rig.form), c.afterFixed) << rig.dump();
-    EXPECT_FALSE(rig.label1.caption().contains(name)) << rig.dump();
+    EXPECT_EQ(writesOf(rig), c.writesOnceFixed);
+    EXPECT_EQ(flagsOf(*rig.form), c.afterFixed);
+    EXPECT_FALSE(rig.label1.caption().contains(name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -365,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"OsMissing", E, "OS.txt", MissingCase::Missing, kPrompt, kOsLines, F},
         MissingCase{"TestMissing", G, "test.txt", MissingCase::Missing,
                     QStringLiteral("Username: "), kTestLines, H}),
-    [](const ::testing::TestParamInfo<MissingCase> &info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MissingCase> &row) { return row.param.name; });
 
 TEST(UpgradeSequencer, AScriptNoRuleNeedsMayBeMissing)
 {
@@ -376,7 +375,7 @@ TEST(UpgradeSequencer, AScriptNoRuleNeedsMayBeMissing)
 
     rig.port.receive(kBooting);
 
-    EXPECT_EQ(writesOf(rig), kCtrlBOnly) << rig.dump();
+    EXPECT_EQ(writesOf(rig), kCtrlBOnly);
     EXPECT_EQ(rig.label1.caption(), QString());
 }
 
@@ -421,8 +420,8 @@ TEST_P(UpgradeScriptYield, SendsTheScriptSplitBeforeThePass)
 
         rig.port.receive(kPrompt);
 
-        ASSERT_NE(mark, kNotRun) << rig.dump();
-        EXPECT_EQ(writesFrom(rig, mark), stage.lines) << rig.dump();
+        ASSERT_NE(mark, kNotRun);
+        EXPECT_EQ(writesFrom(rig, mark), stage.lines);
     }
 }
 
@@ -441,10 +440,10 @@ TEST(UpgradeSequencer, AReceiveEventDuringTheYieldRunsAfterTheScript)
     rig.port.receive(kPrompt);
 
     EXPECT_EQ(rig.events.passes(), 1);
-    EXPECT_EQ(writesOf(rig), kBiosLines) << rig.dump();
-    ASSERT_EQ(rig.dialogs.shown().size(), 1u) << rig.dump();
-    EXPECT_EQ(writesWhenBoxShown, size_t(kBiosLines.size())) << rig.dump();
-    EXPECT_EQ(flagsOf(*rig.form), D) << rig.dump();
+    EXPECT_EQ(writesOf(rig), kBiosLines);
+    ASSERT_EQ(rig.dialogs.shown().size(), 1u);
+    EXPECT_EQ(writesWhenBoxShown, size_t(kBiosLines.size()));
+    EXPECT_EQ(flagsOf(*rig.form), D);
     EXPECT_EQ(rig.port.bytesAvailable(), 0);
 }
 
@@ -458,8 +457,8 @@ TEST(UpgradeSequencer, AReceiveEventWhileTheQuestionWaitsRunsAfterTheAnswer)
 
     rig.port.receive(kSystemOk);
 
-    EXPECT_EQ(writesOf(rig), (QStringList{"\x05"} + kTestLines)) << rig.dump();
-    EXPECT_EQ(flagsOf(*rig.form), H) << rig.dump();
+    EXPECT_EQ(writesOf(rig), (QStringList{"\x05"} + kTestLines));
+    EXPECT_EQ(flagsOf(*rig.form), H);
 }
 
 } // namespace

@@ -30,11 +30,11 @@ TEST(ViewKeys, TypedLineGoesOutOnEnterWithoutPageEcho)
     rig.openPort();
     const int passes = rig.events.passes();
     typeText(*rig.form, "show\r");
-    EXPECT_EQ(rig.port.written(), QStringLiteral("show\r")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("show\r"));
     const auto &w = rig.port.writes();
     for (size_t i = 1; i < w.size(); ++i) {
-        EXPECT_GE(w[i].at - w[i - 1].at, ms(20)) << rig.dump();
-        EXPECT_LT(w[i].at - w[i - 1].at, ms(20.5)) << rig.dump();
+        EXPECT_GE(w[i].at - w[i - 1].at, ms(20));
+        EXPECT_LT(w[i].at - w[i - 1].at, ms(20.5));
     }
     EXPECT_EQ(rig.events.passes(), passes + 1) << "one pass before the send";
     EXPECT_EQ(rig.form->sib, QStringLiteral("show\r"));
@@ -60,7 +60,7 @@ TEST(ViewKeys, UpInsertsRecalledLinesAtRxposAndEnterSendsTheLastOne)
     press(f, kUp);
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Switch#cmd2\rcmd3\r"));
     press(f, kEnter);
-    EXPECT_EQ(rig.port.written(), QStringLiteral("cmd2\r")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("cmd2\r"));
     EXPECT_FALSE(f.histrecall);
     EXPECT_EQ(f.histpos, 3);
 }
@@ -85,7 +85,7 @@ TEST(ViewKeys, TabSendsTheCompletionFromTheViewText)
         f.ib = 2;
         const int passes = rig.events.passes();
         EXPECT_TRUE(press(f, kTab)) << r.name;
-        EXPECT_EQ(rig.port.written(), r.written) << r.name << rig.dump();
+        EXPECT_EQ(rig.port.written(), r.written) << r.name;
         EXPECT_EQ(rig.port.clears(), r.clears) << r.name << ": cleared after each character";
         EXPECT_EQ(rig.events.passes(), passes + 1) << r.name;
         EXPECT_FALSE(f.outs) << r.name;
@@ -115,7 +115,7 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
         EXPECT_FALSE(f.KeyPreview) << r.name << ": key preview stays off";
         EXPECT_FALSE(rig.surface.autoRedraw()) << r.name;
         if (r.picture) {
-            ASSERT_EQ(rig.surface.pictures().size(), 1u) << r.name << rig.dump();
+            ASSERT_EQ(rig.surface.pictures().size(), 1u) << r.name;
             EXPECT_EQ(rig.surface.pictures()[0].file, rig.path("/top.jpg"));
             const Rect t = rig.surface.pictures()[0].target;
             EXPECT_EQ(t.left, 0);
@@ -131,7 +131,7 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
         // Until a click on the window nobody takes the keys.
         const long long ib = f.ib;
         typeText(f, "show\r");
-        EXPECT_TRUE(rig.port.writes().empty()) << r.name << rig.dump();
+        EXPECT_TRUE(rig.port.writes().empty()) << r.name;
         EXPECT_EQ(f.ib, ib) << r.name;
     }
 }

@@ -28,8 +28,8 @@ std::vector<Duration> gaps(const Rig &rig)
 void expectPaced(const Rig &rig, double pauseMs)
 {
     for (Duration g : gaps(rig)) {
-        EXPECT_GE(g, ms(pauseMs)) << rig.dump();
-        EXPECT_LT(g, ms(pauseMs + 0.5)) << rig.dump();
+        EXPECT_GE(g, ms(pauseMs));
+        EXPECT_LT(g, ms(pauseMs + 0.5));
     }
 }
 
@@ -55,12 +55,12 @@ TEST_P(WindowLine, BytesOutAndLineStateAfter)
     rig.openPort();
     c.act(rig);
     const Form1 &f = *rig.form;
-    EXPECT_EQ(rig.port.written(), c.written) << rig.dump();
+    EXPECT_EQ(rig.port.written(), c.written);
     if (c.pauseMs > 0)
         expectPaced(rig, c.pauseMs);
-    EXPECT_EQ(f.sib, c.sib) << rig.dump();
-    EXPECT_EQ(f.ib, c.ib) << rig.dump();
-    EXPECT_EQ(f.histcount, c.histcount) << rig.dump();
+    EXPECT_EQ(f.sib, c.sib);
+    EXPECT_EQ(f.ib, c.ib);
+    EXPECT_EQ(f.histcount, c.histcount);
 }
 
 const QString kCr = QStringLiteral("\r");
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"k_twice_gives_5_ms", [](Rig &r) { typeText(*r.form, "KK\r"); }, "KK\r", 5, "KK\r",
                  3, 0},
         LineCase{"s_doubles", [](Rig &r) { typeText(*r.form, "lS\r"); }, "lS\r", 40, "lS\r", 3, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(WindowKeys, UpAndDownAtStartUp)
 {
@@ -136,7 +136,7 @@ TEST(WindowKeys, UpAndDownAtStartUp)
         EXPECT_TRUE(rig.form->histrecall) << r.name;
         // Up below 1 prints nothing; Down prints slot 1.
         const QString want = r.key.code == key::Down ? QStringLiteral("slot one") : QString();
-        EXPECT_EQ(rig.surface.drawnText().remove(u'\r'), want) << r.name << rig.dump();
+        EXPECT_EQ(rig.surface.drawnText().remove(u'\r'), want) << r.name;
     }
 }
 
@@ -149,7 +149,7 @@ TEST(WindowKeys, BackspaceRedrawsThePageWithoutItsLastCharacter)
     press(*rig.form, kBackspace);
     EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("a"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
-    EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("a")) << rig.dump();
+    EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("a"));
     const Rect l1 = rig.form->Label1.geometry();
     ASSERT_FALSE(rig.surface.drawn().empty());
     EXPECT_EQ(rig.surface.drawn().front().x, l1.left);
@@ -158,7 +158,7 @@ TEST(WindowKeys, BackspaceRedrawsThePageWithoutItsLastCharacter)
     // A one-character page text stays as it is; the line still shortens.
     press(*rig.form, kBackspace);
     EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("a"));
-    EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1) << rig.dump();
+    EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
     EXPECT_EQ(rig.form->ib, 0);
 }
 
@@ -178,14 +178,14 @@ TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
     rig.form->RichTextBox1.setText(QStringLiteral("more output"));
     const int cls = rig.surface.clsCount();
     typeText(*rig.form, "x");
-    EXPECT_EQ(rig.surface.clsCount(), cls + 1) << rig.dump();
+    EXPECT_EQ(rig.surface.clsCount(), cls + 1);
     EXPECT_EQ(rig.form->Label2.caption(), QString());
     EXPECT_EQ(rig.form->RichTextBox1.text(), QString());
 
     // Enter composes a new line: "cls" is over.
     typeText(*rig.form, "\ry");
     EXPECT_EQ(rig.form->sib, QStringLiteral("x\r"));
-    EXPECT_TRUE(rig.form->Label2.caption().endsWith(u'y')) << rig.dump();
+    EXPECT_TRUE(rig.form->Label2.caption().endsWith(u'y'));
 }
 
 TEST(WindowKeys, HTogglesTimeStampsAndMarksThePage)
@@ -211,7 +211,7 @@ TEST(WindowKeys, CtrlOTogglesTheLineBreakCharacter)
     EXPECT_EQ(rig.form->ufo, QStringLiteral("\n"));
     press(*rig.form, ctrl('O'));
     EXPECT_EQ(rig.form->ufo, QStringLiteral("\r"));
-    EXPECT_TRUE(rig.surface.drawnText().startsWith(QStringLiteral("Chr(10)"))) << rig.dump();
+    EXPECT_TRUE(rig.surface.drawnText().startsWith(QStringLiteral("Chr(10)")));
     EXPECT_TRUE(rig.surface.drawnText().contains(QStringLiteral("Chr(13)")));
 }
 
@@ -224,7 +224,7 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
     f.Label2.setCaption(QStringLiteral("login ok\r\nSwitch#"));
     typeText(f, "sh");
     EXPECT_TRUE(press(f, kTab)) << "consumed";
-    EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
     expectPaced(rig, 20);
     EXPECT_EQ(f.ntf, QStringLiteral("\r\nSwitch#sh"));
     EXPECT_EQ(f.ntfenter, QStringLiteral("sh"));
@@ -239,7 +239,7 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
     f.Label2.setCaption(QStringLiteral("abc\r\nxyz"));
     f.ib = 0;
     press(f, kTab);
-    EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
     EXPECT_EQ(f.bntxc, 5);
     EXPECT_EQ(f.ib, 4);
 }
@@ -251,7 +251,7 @@ TEST(WindowKeys, TabWithoutPromptOrLineBreakSendsNothing)
     rig.openPort();
     rig.form->Label2.setCaption(QStringLiteral("no prompt here"));
     press(*rig.form, kTab);
-    EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+    EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_TRUE(rig.form->outs);
     EXPECT_TRUE(rig.form->tabecho);
 }
@@ -267,7 +267,7 @@ TEST(WindowKeys, ClosedPortIgnoresControlKeysAndTabButTheStateMoves)
     press(f, kTab);
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.outs);
-    EXPECT_EQ(f.ib, 2 * 3 + f.bntxc - 1) << rig.dump();
+    EXPECT_EQ(f.ib, 2 * 3 + f.bntxc - 1);
     // Enter still composes and stores the line.
     f.ib = 0;
     typeText(f, "show run\r");
@@ -316,8 +316,8 @@ TEST(WindowKeys, EscInMachineControlGoesThroughTheMacSwitch)
         rig.form->ctrlb = true;
         rig.form->ctrlc = r.ctrlcBefore;
         press(*rig.form, kEsc);
-        EXPECT_EQ(rig.port.written(), QStringLiteral("\x1b")) << r.name << rig.dump();
-        EXPECT_EQ(rig.form->keybuf[0], r.stored) << r.name << rig.dump();
+        EXPECT_EQ(rig.port.written(), QStringLiteral("\x1b")) << r.name;
+        EXPECT_EQ(rig.form->keybuf[0], r.stored) << r.name;
         EXPECT_EQ(rig.form->ib, 1) << r.name;
     }
 }
@@ -329,7 +329,7 @@ TEST(WindowKeys, CtrlVSendsTheClipboardAndEmptiesIt)
     rig.openPort();
     rig.clipboard.setText(QStringLiteral("show clock"));
     EXPECT_TRUE(press(*rig.form, ctrl('V')));
-    EXPECT_EQ(rig.port.written(), QStringLiteral("show clock\r")) << rig.dump();
+    EXPECT_EQ(rig.port.written(), QStringLiteral("show clock\r"));
     EXPECT_EQ(rig.clipboard.text(), QString());
     EXPECT_EQ(rig.form->ib, 0) << "consumed: no character enters the line";
 }
@@ -401,7 +401,7 @@ TEST(WindowKeyLimits, AFullHistoryDropsItsOldestLine)
     EXPECT_EQ(f.histpos, 1001);
     rig.openPort();
     press(f, kEnter);
-    EXPECT_TRUE(rig.port.writes().empty()) << rig.dump();
+    EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_EQ(f.histpos, 1000);
 }
 
