@@ -49,18 +49,14 @@ private:
 class FedPort final : public SerialPort
 {
 public:
-    void setCommPort(int n) override { m_port = n; }
+    bool open(const PortSettings &s) override
+    {
+        m_port = s.commPort;
+        m_settings = s.settings;
+        return true;
+    }
     int commPort() const override { return m_port; }
-    void setInputLen(int) override {}
-    void setInputMode(int) override {}
-    void setSettings(const QString &s) override { m_settings = s; }
     QString settings() const override { return m_settings; }
-    void setInBufferSize(int) override {}
-    void setOutBufferSize(int) override {}
-    void setHandshaking(int) override {}
-    void setRThreshold(int) override {}
-    void setSThreshold(int) override {}
-    bool open() override { return true; }
     PortError lastError() const override { return {}; }
     void close() override {}
     bool isOpen() const override { return true; }

@@ -29,6 +29,13 @@ struct PortError {
     QString group{}; // the group that owns the device, when known
 };
 
+// What a port opens with.
+struct PortSettings {
+    int commPort = 0;                                // COM number; -1 when it does not fit
+    QString settings = QStringLiteral("9600,n,8,1"); // baud, parity, data bits, stop bits
+    int inputLen = 10240;                            // characters one read returns at most
+};
+
 class SerialPort
 {
 public:
@@ -36,21 +43,12 @@ public:
 
     virtual ~SerialPort() = default;
 
-    // Properties written before the port opens, in the order the port box writes them.
-    virtual void setCommPort(int n) = 0;
+    // Opens COM n with its line settings (text mode, no flow control, a receive event for
+    // every character that arrives). False when the device cannot be opened; lastError()
+    // says why. The settings are kept: commPort() and settings() report the last ones.
+    virtual bool open(const PortSettings &settings) = 0;
     virtual int commPort() const = 0;
-    virtual void setInputLen(int characters) = 0;
-    virtual void setInputMode(int mode) = 0;
-    virtual void setSettings(const QString &settings) = 0; // "9600,n,8,1"
     virtual QString settings() const = 0;
-    virtual void setInBufferSize(int bytes) = 0;
-    virtual void setOutBufferSize(int bytes) = 0;
-    virtual void setHandshaking(int mode) = 0;
-    virtual void setRThreshold(int characters) = 0;
-    virtual void setSThreshold(int characters) = 0;
-
-    // PortOpen = True. False when the device cannot be opened; lastError() says why.
-    virtual bool open() = 0;
     virtual PortError lastError() const = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -98,10 +98,10 @@ void text1KeyPress(Session &f, int &keyAscii)
     const bool fits = n >= -32768 && n <= 32767;
     const int port = fits ? int(n) : 0;
     const bool newPort = !fits || port != f.lastport;
-    if (newPort)
-        f.MSComm1.setCommPort(fits ? port : -1);
-    f.MSComm1.setInputLen(kInputLen);
-    f.MSComm1.setInputMode(0);
+    // The same number again keeps the port's number as it was (even one that failed).
+    PortSettings settings;
+    settings.commPort = newPort ? (fits ? port : -1) : f.MSComm1.commPort();
+    settings.inputLen = kInputLen;
     switch (f.msgBox(kFirstBaud, Buttons::YesNoCancel, kBaudCaption)) {
     case Answer::Yes:
         f.band = QStringLiteral("9600,n,8,1");
@@ -119,14 +119,9 @@ void text1KeyPress(Session &f, int &keyAscii)
                          : QStringLiteral("38400,n,8,1");
         break;
     }
-    f.MSComm1.setSettings(f.band);
-    f.MSComm1.setInBufferSize(10240);
-    f.MSComm1.setOutBufferSize(512);
-    f.MSComm1.setHandshaking(0);
-    f.MSComm1.setRThreshold(1);
-    f.MSComm1.setSThreshold(0);
+    settings.settings = f.band;
     if (!f.MSComm1.isOpen()) {
-        if (!f.MSComm1.open()) {
+        if (!f.MSComm1.open(settings)) {
             // The box stays unlocked so that the operator can correct the number; lastport
             // keeps the last port that did open.
             tellOpenFailed(f, n);

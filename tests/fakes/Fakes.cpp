@@ -101,49 +101,15 @@ void FakeSerialPort::property(const QString &p)
     m_journal.add(QStringLiteral("port.") + p);
 }
 
-void FakeSerialPort::setCommPort(int n)
+bool FakeSerialPort::open(const PortSettings &settings)
 {
-    m_commPort = n;
-    property(QStringLiteral("CommPort=%1").arg(n));
-}
-void FakeSerialPort::setInputLen(int c)
-{
-    m_inputLen = c;
-    property(QStringLiteral("InputLen=%1").arg(c));
-}
-void FakeSerialPort::setInputMode(int m)
-{
-    property(QStringLiteral("InputMode=%1").arg(m));
-}
-void FakeSerialPort::setSettings(const QString &s)
-{
-    m_settings = s;
-    property(QStringLiteral("Settings=%1").arg(s));
-}
-void FakeSerialPort::setInBufferSize(int b)
-{
-    property(QStringLiteral("InBufferSize=%1").arg(b));
-}
-void FakeSerialPort::setOutBufferSize(int b)
-{
-    property(QStringLiteral("OutBufferSize=%1").arg(b));
-}
-void FakeSerialPort::setHandshaking(int m)
-{
-    property(QStringLiteral("Handshaking=%1").arg(m));
-}
-void FakeSerialPort::setRThreshold(int c)
-{
-    property(QStringLiteral("RThreshold=%1").arg(c));
-}
-void FakeSerialPort::setSThreshold(int c)
-{
-    property(QStringLiteral("SThreshold=%1").arg(c));
-}
-
-bool FakeSerialPort::open()
-{
-    property(QStringLiteral("PortOpen=True"));
+    m_commPort = settings.commPort;
+    m_settings = settings.settings;
+    m_inputLen = settings.inputLen;
+    property(QStringLiteral("open COM%1 %2 reads of %3")
+                 .arg(settings.commPort)
+                 .arg(settings.settings)
+                 .arg(settings.inputLen));
     if (m_failOpen)
         return false;
     ++m_opens;
@@ -153,7 +119,7 @@ bool FakeSerialPort::open()
 
 void FakeSerialPort::close()
 {
-    property(QStringLiteral("PortOpen=False"));
+    property(QStringLiteral("close"));
     ++m_closes;
     m_open = false;
 }

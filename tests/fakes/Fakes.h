@@ -97,19 +97,9 @@ class FakeSerialPort final : public SerialPort
 public:
     FakeSerialPort(FakeClock &clock, Journal &j) : m_clock(clock), m_journal(j) {}
 
-    void setCommPort(int n) override;
+    bool open(const PortSettings &settings) override;
     int commPort() const override { return m_commPort; }
-    void setInputLen(int c) override;
-    void setInputMode(int m) override;
-    void setSettings(const QString &s) override;
     QString settings() const override { return m_settings; }
-    void setInBufferSize(int b) override;
-    void setOutBufferSize(int b) override;
-    void setHandshaking(int m) override;
-    void setRThreshold(int c) override;
-    void setSThreshold(int c) override;
-
-    bool open() override;
     PortError lastError() const override { return m_error; }
     void close() override;
     bool isOpen() const override { return m_open; }
@@ -136,7 +126,7 @@ public:
     void setOpen(bool open) { m_open = open; }
     void setAvailable(const QStringList &ports) { m_available = ports; }
 
-    // Property writes in order, e.g. "CommPort=1", "Settings=9600,n,8,1", "PortOpen=True".
+    // Opens and closes in order: "open COM1 9600,n,8,1 reads of 10240", "close".
     const QStringList &properties() const { return m_properties; }
     const std::vector<PortWrite> &writes() const { return m_writes; }
     // Everything written, joined.

@@ -1,4 +1,4 @@
-// The port box: lock rule, the two baud dialogs and the settings written in order.
+// The port box: lock rule, the two baud dialogs and the settings the port opens with.
 
 #include "fakes/Rig.h"
 
@@ -29,12 +29,9 @@ void unlockAndType(Rig &rig, const QString &text)
     rig.text1.setText(text);
 }
 
-QStringList settingsTail(const QString &settings)
+QString opened(int port, const QString &settings)
 {
-    return {QStringLiteral("Settings=") + settings, QStringLiteral("InBufferSize=10240"),
-            QStringLiteral("OutBufferSize=512"),    QStringLiteral("Handshaking=0"),
-            QStringLiteral("RThreshold=1"),         QStringLiteral("SThreshold=0"),
-            QStringLiteral("PortOpen=True")};
+    return QStringLiteral("open COM%1 %2 reads of 10240").arg(port).arg(settings);
 }
 
 TEST(PortSelection, FirstEnterAsksOnceAndOpensInTableOrder)
@@ -55,9 +52,8 @@ TEST(PortSelection, FirstEnterAsksOnceAndOpensInTableOrder)
         EXPECT_EQ(rig.dialogs.shown()[0].text, kFirst);
         EXPECT_EQ(rig.dialogs.shown()[0].title, kCaption);
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::YesNoCancel);
-        QStringList want{"CommPort=1", "InputLen=10240", "InputMode=0"};
-        want += settingsTail(r.settings);
-        EXPECT_EQ(rig.port.properties(), want) << r.name;
+        EXPECT_EQ(rig.port.properties(), QStringList{opened(1, QString::fromLatin1(r.settings))})
+            << r.name;
         EXPECT_TRUE(rig.port.isOpen());
         EXPECT_TRUE(rig.text1.isLocked());
         EXPECT_EQ(rig.form->lastport, 1);
@@ -83,11 +79,9 @@ TEST(PortSelection, SameNumberAgainOffersTheSecondDialogWithout38400Otherwise)
     EXPECT_EQ(rig.dialogs.shown()[2].text, kSecond);
     EXPECT_EQ(rig.dialogs.shown()[2].buttons, Buttons::YesNo);
     EXPECT_EQ(rig.dialogs.shown()[2].title, kCaption);
-    QStringList want{"InputLen=10240", "InputMode=0"};
-    want += settingsTail("38400,n,8,1");
     // The key into the unlocked box closed the open port first.
-    want.prepend("PortOpen=False");
-    EXPECT_EQ(rig.port.properties(), want);
+    EXPECT_EQ(rig.port.properties(),
+              (QStringList{QStringLiteral("close"), opened(1, QStringLiteral("38400,n,8,1"))}));
     EXPECT_EQ(rig.form->band, QStringLiteral("38400,n,8,1"));
 
     // Cancel then Yes gives 115200.

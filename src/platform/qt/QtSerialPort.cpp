@@ -97,8 +97,11 @@ QtSerialPort::~QtSerialPort()
     m_port.close();
 }
 
-bool QtSerialPort::open()
+bool QtSerialPort::open(const PortSettings &settings)
 {
+    m_commPort = settings.commPort;
+    m_settings = settings.settings;
+    m_inputLen = settings.inputLen;
     m_reconnect.stop();
     m_error = PortError{};
     m_error.commPort = m_commPort;

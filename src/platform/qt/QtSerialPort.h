@@ -25,19 +25,9 @@ public:
     QtSerialPort();
     ~QtSerialPort() override;
 
-    void setCommPort(int n) override { m_commPort = n; }
+    bool open(const PortSettings &settings) override;
     int commPort() const override { return m_commPort; }
-    void setInputLen(int characters) override { m_inputLen = characters; }
-    void setInputMode(int) override {}
-    void setSettings(const QString &settings) override { m_settings = settings; }
     QString settings() const override { return m_settings; }
-    void setInBufferSize(int bytes) override { m_inBufferSize = bytes; }
-    void setOutBufferSize(int) override {}
-    void setHandshaking(int mode) override { m_handshaking = mode; }
-    void setRThreshold(int characters) override { m_rThreshold = characters; }
-    void setSThreshold(int) override {}
-
-    bool open() override;
     PortError lastError() const override { return m_error; }
     void close() override;
     bool isOpen() const override { return m_port.isOpen(); }
@@ -79,9 +69,6 @@ private:
     QString m_pending; // decoded characters not yet read
     int m_commPort = 0;
     int m_inputLen = 10240;
-    int m_inBufferSize = 10240;
-    int m_handshaking = 0;
-    int m_rThreshold = 0;
     QString m_settings = QStringLiteral("9600,n,8,1");
     QString m_portsFile;
     PortError m_error;
