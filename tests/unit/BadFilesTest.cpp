@@ -576,15 +576,40 @@ class BadFiles : public ::testing::TestWithParam<FileCase>
 {
 };
 
+// A file this user may not read, as the disk reports it: the same for root (whom file
+// modes do not stop) and for anyone else.
+class UnreadableFile : public DiskFiles
+{
+public:
+    UnreadableFile(const QString &folder, QString denied)
+        : DiskFiles(folder), m_denied(std::move(denied))
+    {
+    }
+    ReadResult readText(const QString &path, qint64 maxBytes, ReadPart part) const override
+    {
+        if (path != m_denied)
+            return DiskFiles::readText(path, maxBytes, part);
+        ReadResult r;
+        r.error = QStringLiteral("没有读取权限");
+        return r;
+    }
+
+private:
+    QString m_denied;
+};
+
 TEST_P(BadFiles, KeepWorkingTellAndSendOnlyWhatTheFileHolds)
 {
     const Handler &h = handlers()[GetParam().handler];
     const Form form = GetParam().form;
-    if (form == Form::NoPermission && runningAsRoot())
+    // Pictures are read by the window itself, not through the program's files.
+    if (form == Form::NoPermission && h.kind == Kind::Picture && runningAsRoot())
         GTEST_SKIP() << "running as root: file permissions do not stop root from reading";
     const QString literal = QString::fromLatin1(h.file);
 
     Rig rig;
+    if (form == Form::NoPermission && h.kind != Kind::Picture)
+        rig.useFiles(std::make_unique<UnreadableFile>(rig.dir.path(), rig.path(literal)));
     const Outcome o = h.run(rig, [&] { place(rig, literal, h.kind, form); });
     const Expect e = expectFor(h, form);
 
