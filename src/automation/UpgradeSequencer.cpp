@@ -6,6 +6,7 @@
 #include "automation/ReceivePath.h"
 #include "state/Session.h"
 #include "textlog/LineSplitters.h"
+#include "textlog/ScriptFile.h"
 #include "textlog/SwitchLog.h"
 
 #include <vector>
@@ -30,8 +31,7 @@ struct Script {
     QString name; // as the operator knows it, e.g. "BIOS.txt"
     ReadResult read;
 
-    // A line is sent only up to its carriage return: a text without one sends nothing.
-    bool usable() const { return read.ok && !read.undecodable && read.text.contains(u'\r'); }
+    bool usable() const { return scriptProblem(read, name).isEmpty(); }
 };
 
 Script readScript(Session &f, const QString &name)
@@ -43,16 +43,7 @@ Script readScript(Session &f, const QString &name)
 // view, so the rule runs again with the next text from the switch once the file is there.
 QString unusableReport(const Script &s)
 {
-    QString what;
-    if (!s.read.ok)
-        what = QStringLiteral("找不到或无法读取脚本文件 %1（%2）").arg(s.name, s.read.error);
-    else if (s.read.text.isEmpty())
-        what = QStringLiteral("脚本文件 %1 是空的").arg(s.name);
-    else if (s.read.undecodable)
-        what = QStringLiteral("脚本文件 %1 含有不是文本（GB18030 或 UTF-8）的字节").arg(s.name);
-    else
-        what = QStringLiteral("脚本文件 %1 中没有以回车（CR LF）结尾的行").arg(s.name);
-    return what + kReportTail;
+    return scriptProblem(s.read, s.name) + kReportTail;
 }
 
 bool showsReportAbout(const Session &f, const Script &s)
@@ -129,8 +120,8 @@ void osFinished(Session &f)
         handBack(f);
 }
 
-// "Boot]: ", the boot loader prompt: the BIOS or the OS script goes out. Returns false when the script cannot be
-// used: nothing is sent and the stage stays.
+// "Boot]: ", the boot loader prompt: the BIOS or the OS script goes out. Returns false when the
+// script cannot be used: nothing is sent and the stage stays.
 bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCaption,
                         Timer *watchdog)
 {

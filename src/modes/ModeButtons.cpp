@@ -1,6 +1,7 @@
 #include "modes/ModeButtons.h"
 
 #include "state/Session.h"
+#include "textlog/ScriptFile.h"
 #include "textlog/SwitchLog.h"
 
 namespace bt
@@ -21,22 +22,10 @@ const QString kScriptMessage = QStringLiteral("脚本文件 ");
 bool loadScript(Session &f, const QString &path)
 {
     const ReadResult r = f.files.readText(path);
-    QString refusal;
-    if (!r.ok)
-        refusal = QStringLiteral("%1 无法读取（%2），没有载入脚本，不会发送。").arg(path, r.error);
-    else if (r.text.isEmpty())
-        refusal = QStringLiteral("%1 是空的，没有可发送的命令。").arg(path);
-    else if (r.undecodable)
-        // Unreadable bytes would reach the switch as other characters.
-        refusal = QStringLiteral("%1 含有不是文本（GB18030 或 UTF-8）的字节，没有载入脚本，"
-                                 "不会发送。")
-                      .arg(path);
-    else if (!r.text.contains(u'\r'))
-        // A line is sent only up to its carriage return: such a file sends nothing.
-        refusal = QStringLiteral("%1 中没有以回车（CR LF）结尾的行，没有可发送的命令。").arg(path);
-    f.bstring = refusal.isEmpty() ? r.text : QString();
-    if (!refusal.isEmpty()) {
-        f.Label1.setCaption(kScriptMessage + refusal);
+    const QString problem = scriptProblem(r, path);
+    f.bstring = problem.isEmpty() ? r.text : QString();
+    if (!problem.isEmpty()) {
+        f.Label1.setCaption(problem + QStringLiteral("，没有载入脚本，不会发送。"));
         return false;
     }
     const QString unended = r.text.mid(r.text.lastIndexOf(u'\r') + 1).trimmed();

@@ -1,5 +1,5 @@
 #pragma once
-// The serial-port component of the MSComm kind, reduced to what the handlers use. One
+// The serial port as the handlers use it: opened with its settings, written, read. One
 // implementation drives a real tty through Qt SerialPort (platform/qt); the fake records
 // every call with its virtual time (tests/fakes).
 //

@@ -160,15 +160,6 @@ void Form1::Timer6_Timer()
         Kind::Tick, [this] { timer6Tick(*this); }, &Timer6);
 }
 
-bool Form1::routeKeyDown(int keyCode, int shift)
-{
-    return bt::routeKeyDown(*this, keyCode, shift);
-}
-bool Form1::routeKeyPress(int keyAscii)
-{
-    return bt::routeKeyPress(*this, keyAscii);
-}
-
 void Form1::onPortError(const QString &reason)
 {
     gate().run(Kind::Input, [this, reason] {

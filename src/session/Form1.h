@@ -39,8 +39,6 @@ public:
     void RichTextBox1_MouseDown(int button, int shift);
     void RichTextBox3_DblClick();
     void Label1_MouseDown(int button, int shift);
-    void Label2_Change() {}
-    void Label2_DblClick() {}
     void MSComm1_OnComm();
     void Option1_Click(int index);
     void Option2_MouseUp(int button, int shift);
@@ -49,13 +47,6 @@ public:
     void Timer3_Timer();
     void Timer5_Timer();
     void Timer6_Timer();
-
-    // A key typed anywhere in the window, routed the way key preview routes it: the
-    // window-level handlers first while KeyPreview is on, then the handlers of the control
-    // that has the focus. Returns true when the key was consumed, so that the focused
-    // control's own editing must not see it. keyAscii is 0 for keys without a character.
-    bool routeKeyDown(int keyCode, int shift);
-    bool routeKeyPress(int keyAscii);
 
     // The port reported a read or resource error and closed itself.
     void onPortError(const QString &reason);

@@ -22,8 +22,4 @@ KeyTarget keyTarget(const Form1 &f);
 // One key: key-down (keyCode 0 for none) then, unless consumed, the key press (keyAscii 0
 // for keys that type nothing). Returns true when the key was consumed.
 bool routeKey(Form1 &f, int keyCode, int shift, int keyAscii);
-
-// The two halves on their own, each to the control focused now.
-bool routeKeyDown(Form1 &f, int keyCode, int shift);
-bool routeKeyPress(Form1 &f, int keyAscii);
 } // namespace bt

@@ -34,8 +34,6 @@ public:
     void beginYield() { ++m_yield; }
     void endYield() { --m_yield; }
 
-    bool busy() const { return m_depth > 0; }
-    bool inReceive() const { return m_receiveDepth > 0; }
     int heldCount() const { return int(m_held.size()); }
 
 private:

@@ -344,8 +344,9 @@ TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
     EXPECT_FALSE(rig.timer2.isEnabled());
 }
 
-// At the boot prompt the MAC step splits its command, then yields to pending events once before it writes: what
-// splits another text into the line table meanwhile must not change what the switch gets.
+// At the boot prompt the MAC step splits its command, then yields to pending events once before it
+// writes: what splits another text into the line table meanwhile must not change what the switch
+// gets.
 class MacRuleMYield : public ::testing::TestWithParam<Resplitter>
 {
 };

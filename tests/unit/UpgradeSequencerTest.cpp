@@ -339,9 +339,8 @@ TEST_P(MissingScript, SendsNothingSaysWhichAndGoesOnOnceFixed)
     EXPECT_EQ(flagsOf(*rig.form), c.stage);
     EXPECT_TRUE(rig.form->ctrlb);
     EXPECT_TRUE(rig.label1.caption().contains(name));
-    EXPECT_TRUE(rig.label1.caption().contains(c.how == MissingCase::Empty
-                                                  ? QStringLiteral("是空的")
-                                                  : QStringLiteral("找不到或无法读取")));
+    EXPECT_TRUE(rig.label1.caption().contains(
+        c.how == MissingCase::Empty ? QStringLiteral("是空的") : QStringLiteral("无法读取")));
     EXPECT_TRUE(rig.dialogs.shown().empty());
 
     QDir(rig.dir.path()).rmdir(name);
