@@ -265,9 +265,13 @@ void QtSerialPort::onError(QSerialPort::SerialPortError e)
     if (m_opening || !m_port.isOpen())
         return;
     // A full system transmit buffer (EAGAIN) is reported as a resource error, yet nothing is
-    // wrong: the rest stays queued in the port and goes out as the device takes it.
+    // wrong: the rest stays queued in the port and goes out as the device takes it. A read
+    // that found nothing (VMIN = 0) with EAGAIN left over in errno is reported the same way,
+    // and then the port has stopped watching the device for input: setting the read buffer
+    // size (unchanged) starts watching again, else the terminal would go deaf for good.
     if (e == QSerialPort::ResourceError && m_port.errorString() == qt_error_string(EAGAIN)) {
         m_port.clearError();
+        m_port.setReadBufferSize(m_port.readBufferSize());
         return;
     }
     // The port reads with VMIN = 0: when a zero-time wait earlier in the same pass of the event
