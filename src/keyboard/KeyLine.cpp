@@ -11,9 +11,8 @@ namespace bt::keyline
 namespace
 {
 
-constexpr long long kLastSlot = kKeybufSize - 1; // 10240, kept for the Enter
-constexpr int kHistLast = kHistSize - 1;         // 1000
-constexpr int kHistCursorMax = kHistLast + 1;    // one past the table: an empty line
+constexpr int kHistLast = kHistSize - 1;      // 1000
+constexpr int kHistCursorMax = kHistLast + 1; // one past the table: an empty line
 
 QString histAt(const Session &f, int pos)
 {
@@ -73,7 +72,7 @@ int controlByte(int keyCode, int shift)
 
 void backspace(Session &f)
 {
-    if (f.ib >= 0 && f.ib <= kLastSlot)
+    if (f.ib >= 0 && f.ib <= KeyLineState::kLastSlot)
         f.keybuf[size_t(f.ib)].clear();
     f.ib = std::max<long long>(f.ib - 1, 0);
 }
@@ -116,7 +115,7 @@ void enterAction(Session &f)
     // Copied: a key handled during the pass may compose a new sib.
     const QString line = f.sib;
     if (f.MSComm1.isOpen()) {
-        const long long n = std::min(f.ib, kLastSlot + 1);
+        const long long n = std::min(f.ib, KeyLineState::kLastSlot + 1);
         for (long long m = 1; m <= n; ++m) {
             if (m <= line.size())
                 f.output(QString(line.at(m - 1)));
@@ -158,7 +157,7 @@ bool tabScan(Session &f, const QString &source)
 void afterTabSend(Session &f)
 {
     f.outs = false;
-    f.ib = std::clamp<long long>(2 * f.ib + f.bntxc - 1, 0, kLastTypedSlot + 1);
+    f.ib = std::clamp<long long>(2 * f.ib + f.bntxc - 1, 0, KeyLineState::kLastTypedSlot + 1);
 }
 
 bool clsPending(const Session &f)

@@ -24,9 +24,6 @@ class Session;
 namespace keyline
 {
 
-// The largest ib at which an ordinary character is still stored.
-inline constexpr long long kLastTypedSlot = KeyLineState::kLastTypedSlot;
-
 // The byte a control key writes at once (Ctrl+B, X, D, E; Esc with any shift state), or 0.
 int controlByte(int keyCode, int shift);
 bool isCtrl(int shift, int keyCode, char letter);

@@ -21,11 +21,9 @@ bool HandlerGate::mustHold(Kind kind) const
 bool HandlerGate::run(Kind kind, const std::function<void()> &f, const void *source)
 {
     if (mustHold(kind)) {
-        if (kind == Kind::Receive) {
-            if (m_receiveHeld)
-                return false;
-            m_receiveHeld = true;
-        }
+        // One run of the receive path reads everything waiting.
+        if (kind == Kind::Receive)
+            source = &m_held;
         if (source && std::any_of(m_held.cbegin(), m_held.cend(),
                                   [&](const Held &h) { return h.source == source; }))
             return false;
@@ -57,8 +55,6 @@ void HandlerGate::drain()
     while (!m_held.empty() && m_depth == 0 && m_modal == 0) {
         Held h = std::move(m_held.front());
         m_held.pop_front();
-        if (h.kind == Kind::Receive)
-            m_receiveHeld = false;
         invoke(h.kind, h.f);
     }
     m_draining = false;

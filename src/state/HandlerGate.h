@@ -24,7 +24,7 @@ public:
     enum class Kind { Input, Receive, Tick };
 
     // Runs f now, or holds it (see above). Returns true when it ran now. Held work with
-    // the same non-null source (a timer) is held once.
+    // the same non-null source (a timer) is held once; all receive events are one source.
     bool run(Kind kind, const std::function<void()> &f, const void *source = nullptr);
 
     // Around a modal dialog.
@@ -45,7 +45,6 @@ private:
     int m_receiveDepth = 0;
     int m_modal = 0;
     int m_yield = 0;
-    bool m_receiveHeld = false;
     bool m_draining = false;
     struct Held {
         Kind kind;

@@ -113,8 +113,6 @@ public:
     void clearOutput();
     // Releases all five mode buttons.
     void releaseAllButtons();
-    // The path of a file of the program folder (a name of state/Limits.h).
-    QString path(const QString &name) const { return files.path(name); }
 
     HandlerGate &gate() { return m_gate; }
 

@@ -29,8 +29,11 @@ void QtOptionButton::setCaption(const QString &caption)
 
 void QtOptionButton::setGeometry(const Rect &r)
 {
+    const QSize before = m_w->size();
     QtControl::setGeometry(r);
-    fitCaption();
+    // The layout moves the buttons on every resize; only a new size needs a new fit.
+    if (m_w->size() != before)
+        fitCaption();
 }
 
 void QtOptionButton::setDesignFont(const QFont &font)
