@@ -157,6 +157,7 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     p.files = options.files ? options.files : m_ownFiles.get();
     p.clock = options.clock ? options.clock : m_ownClock.get();
     p.clipboard = options.clipboard ? options.clipboard : m_ownClipboard.get();
+    p.registry = options.registry;
     p.events = &m_events;
     m_port.setPortsFile(p.files->path(QStringLiteral("/benchterm.ini")));
     m_form = std::make_unique<Form1>(p);

@@ -28,6 +28,8 @@ struct MainWindowOptions {
     Files *files = nullptr;
     Clock *clock = nullptr;
     Clipboard *clipboard = nullptr;
+    // The factory's MAC registry; none: the folder files alone record the MAC rows.
+    MacRegistry *registry = nullptr;
 };
 
 class MainWindow final : public CanvasWidget

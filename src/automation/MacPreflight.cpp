@@ -1,5 +1,6 @@
 #include "automation/MacPreflight.h"
 
+#include "automation/FactoryRegistry.h"
 #include "state/Session.h"
 
 #include <QHash>
@@ -91,8 +92,10 @@ QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
                        .arg(f.files.path(file::macList))
                        .arg(faults.size());
     bool inReport = false;
+    bool inRegistry = false;
     for (size_t i = 0; i < faults.size(); ++i) {
         inReport = inReport || faults[i].inReport;
+        inRegistry = inRegistry || faults[i].inRegistry;
         if (i < kNamedFaults)
             text += faultLine(faults[i]) + QStringLiteral("\r\n");
     }
@@ -104,6 +107,8 @@ QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
         text += QStringLiteral("\r\n报告文件 %1 记录的地址已经写入过交换机。如确实要再次使用这些"
                                "地址，请先把旧的报告文件移到别处，再按 Esc。")
                     .arg(f.files.path(file::macReport));
+    if (inRegistry)
+        text += QStringLiteral("\r\n") + registryFaultsAdvice(f);
     return text;
 }
 
@@ -213,7 +218,12 @@ bool macPreflight(Session &f)
         report = r.text;
     }
 
-    const std::vector<MacRowFault> faults = checkMacRows(f.mactab, from, lmc, report);
+    std::vector<MacRowFault> faults = checkMacRows(f.mactab, from, lmc, report);
+    QString registryRefusal;
+    if (!addRegistryFaults(f, from, lmc, faults, &registryRefusal)) {
+        refuse(f, registryRefusal);
+        return false;
+    }
     if (faults.empty())
         return true;
     refuse(f, refusal(f, faults));

@@ -7,7 +7,8 @@
 // Addresses are compared by their six pairs, whatever separates them.
 //
 // checkMacRows is the check itself, on the table and the report's text; macPreflight reads
-// the report, runs it and tells the operator why a run is refused.
+// the report, runs it, asks the factory's registry (when the bench has one) about the rows
+// to come, and tells the operator why a run is refused.
 
 #include "state/MacTable.h"
 
@@ -24,7 +25,8 @@ struct MacRowFault {
     QString serial;
     QString address;
     QStringList reasons;
-    bool inReport = false; // the address is recorded in the report already
+    bool inReport = false;   // the address is recorded in the report already
+    bool inRegistry = false; // the factory's registry holds the address for someone else
 };
 
 // The rows from..lmc-1 of table that are at fault, in row order; the list is rows

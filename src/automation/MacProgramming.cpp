@@ -3,6 +3,7 @@
 #include "automation/DeviceTexts.h"
 
 #include "automation/BreakIn.h"
+#include "automation/FactoryRegistry.h"
 #include "automation/MacListQuery.h"
 #include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
@@ -100,6 +101,10 @@ bool recordSwitch(Session &f, const QString &chunk)
         f.files.append(f.files.path(file::macReport),
                        serial + u'\t' + address + QStringLiteral("\r\n"), &reportWhy);
 
+    // The registry learns of the switch once the folder has recorded it.
+    QString registryProblem;
+    const bool confirmed = confirmAddress(f, address, serial + u'\t' + address, &registryProblem);
+
     const QString written = QStringLiteral("已写入第 ") + n + QStringLiteral(" 个MAC地址：");
     f.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
                         QStringLiteral("序列号为:") + serial);
@@ -111,7 +116,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     f.rongchuoos = false;
     f.macnaUnsaved = !counted;
 
-    if (!counted || !reported) {
+    if (!counted || !reported || !confirmed) {
         QString text = QStringLiteral("请注意：第 %1 个MAC地址 %2（序列号 %3）已写入交换机，但")
                            .arg(n, address, serial);
         if (!counted)
@@ -125,7 +130,11 @@ bool recordSwitch(Session &f, const QString &chunk)
             text += QStringLiteral("报告文件 %1 无法写入（%2）：请把这一行手工补记到 "
                                    "macnamac.txt：%3\t%4。")
                         .arg(f.files.path(file::macReport), reportWhy, serial, address);
-        text += QStringLiteral("\r\n已退出MAC模式！检查磁盘后按 Esc 可继续。");
+        if ((!counted || !reported) && !confirmed)
+            text += QStringLiteral("另外，");
+        if (!confirmed)
+            text += registryProblem;
+        text += QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
         leaveMacMode(f);
         f.Label1.setCaption(text);
         f.msgBox(text, Buttons::Ok);
@@ -159,6 +168,15 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         f.Label1.setCaption(
             QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
         leaveMacMode(f);
+        return true;
+    }
+    // Nothing goes to the switch unless the address is this bench's in the registry.
+    if (QString refusal;
+        !reserveAddress(f, currentRow(f), f.mactab.at(currentRow(f), 1), address, &refusal)) {
+        f.Timer2.setEnabled(false);
+        leaveMacMode(f);
+        f.Label1.setCaption(refusal);
+        f.msgBox(refusal, Buttons::Ok);
         return true;
     }
     f.doEvents();
@@ -245,6 +263,10 @@ void macSwitch(Session &f, int &keyAscii)
     }
     if (!saveUnsavedCounter(f))
         return;
+    if (QString refusal; !registryReady(f, &refusal)) {
+        refuseStart(f, refusal);
+        return;
+    }
     f.ctrlc = true;
     if (query1(f, QStringLiteral("00")) == kListRefused) {
         releaseMacLock(f);

@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
 #include "platform/Files.h"
+#include "platform/MacRegistry.h"
 #include "platform/SerialPort.h"
 #include "platform/TextView.h"
 #include "platform/Timer.h"
@@ -30,7 +31,8 @@
 namespace bt
 {
 
-// Everything the session is wired to. All pointers must be set; they outlive the session.
+// Everything the session is wired to. All pointers but registry must be set; they outlive the
+// session.
 struct FormPlatform {
     SerialPort *MSComm1 = nullptr;
     TextView *RichTextBox1 = nullptr;
@@ -53,6 +55,8 @@ struct FormPlatform {
     Clock *clock = nullptr;
     EventLoop *events = nullptr;
     Files *files = nullptr;
+    // The factory's MAC registry; none when the bench keeps its MAC rows in its folder only.
+    MacRegistry *registry = nullptr;
 };
 
 class Session : public KeyLineState,
@@ -91,6 +95,7 @@ public:
     Clock &clock;
     EventLoop &events;
     Files &files;
+    MacRegistry *const registry; // may be null
 
     // The console log of the switch on the line (MAC programming and the upgrade course).
     SwitchLogState switchLog;

@@ -141,6 +141,10 @@ struct MacState {
     // The last counter write failed: the row in macna is not in "/macna.txt" yet, and MAC
     // programming stays off until a write of it succeeds (tried again at Esc).
     bool macnaUnsaved = false;
+    // A confirmation the registry did not take when the switch showed its address: the
+    // address (colon form) and the report line, recorded at the next Esc before anything else.
+    QString registryUnconfirmed;
+    QString registryUnconfirmedLine;
     // The MAC list last loaded had line ends other than CR LF (read as CR LF).
     bool macListLineEndsChanged = false;
     std::vector<QString> qline = std::vector<QString>(kQlineSize); // working table of the query

@@ -98,6 +98,13 @@ void Rig::useFiles(std::unique_ptr<DiskFiles> replacement)
     form = std::make_unique<Form1>(m_platform);
 }
 
+void Rig::useRegistry(MacRegistry *registry)
+{
+    form.reset();
+    m_platform.registry = registry;
+    form = std::make_unique<Form1>(m_platform);
+}
+
 void Rig::openPort()
 {
     port.setOpen(true);

@@ -34,6 +34,8 @@ public:
     // Rebuilds the form on other files of the same folder (a DiskFiles subclass that
     // injects failures); call before load().
     void useFiles(std::unique_ptr<DiskFiles> replacement);
+    // Rebuilds the form with the factory's registry; call before load().
+    void useRegistry(MacRegistry *registry);
 
     Journal journal;
     QTemporaryDir dir;

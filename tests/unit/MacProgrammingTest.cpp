@@ -5,6 +5,7 @@
 
 #include "automation/MacProgramming.h"
 #include "fakes/DuringYield.h"
+#include "fakes/MacRun.h"
 #include "fakes/Rig.h"
 
 #include <QDir>
@@ -26,78 +27,6 @@ using namespace bt::fake;
 
 namespace
 {
-
-const QString kBanner = QStringLiteral("BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n");
-const QString kPrompt = QStringLiteral("\r\n[Boot]: ");
-
-// A list of n rows: serial number, MAC address in upper case with hyphens, a third column.
-QByteArray macList(int n)
-{
-    QByteArray out;
-    for (int i = 0; i < n; ++i)
-        out += QStringLiteral("SN%1\t00-1A-2B-3C-%2-%3\tport\r\n")
-                   .arg(i, 4, 10, QChar(u'0'))
-                   .arg(i / 256, 2, 16, QChar(u'0'))
-                   .arg(i % 256, 2, 16, QChar(u'0'))
-                   .toUpper()
-                   .toLatin1();
-    return out;
-}
-
-QString address(int row)
-{
-    return QStringLiteral("00-1a-2b-3c-%1-%2")
-        .arg(row / 256, 2, 16, QChar(u'0'))
-        .arg(row % 256, 2, 16, QChar(u'0'));
-}
-
-QString serial(int row)
-{
-    return QStringLiteral("sn%1").arg(row, 4, 10, QChar(u'0'));
-}
-
-QString colon(QString a)
-{
-    return a.replace(u'-', u':');
-}
-
-// Start-up, the port open, machine control and Esc: MAC programming on.
-void startRun(Rig &rig)
-{
-    rig.load();
-    rig.openPort();
-    rig.form->ctrlb = true;
-    int key = key::Escape;
-    macSwitch(*rig.form, key);
-}
-
-// The address of the last MAC command written, or "" when none was written since `from`.
-QString lastCommand(const Rig &rig, size_t from)
-{
-    const auto &w = rig.port.writes();
-    for (size_t i = w.size(); i > from; --i) {
-        const QString &t = w[i - 1].text;
-        if (t.startsWith(QStringLiteral("m ")) || t.startsWith(QStringLiteral("M ")))
-            return t.mid(2);
-    }
-    return QString();
-}
-
-// One switch on the line: it boots, sits at its boot loader, takes the MAC command and
-// prints the address it stored. Returns the address it was given ("" for none); `given`
-// is set before the confirmation, so a crash while it is recorded still counts.
-QString programSwitch(Rig &rig, QString *given = nullptr)
-{
-    const size_t from = rig.port.writes().size();
-    rig.port.receive(kBanner);
-    rig.port.receive(kPrompt);
-    const QString a = lastCommand(rig, from);
-    if (given)
-        *given = a;
-    if (!a.isEmpty())
-        rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(a) + QStringLiteral("\r\n"));
-    return a;
-}
 
 // ---- The switch ---------------------------------------------------------------------
 
