@@ -4,8 +4,9 @@
 # Runs CMD beside a throwaway PostgreSQL server of its own and returns CMD's exit status. The
 # server lives in a fresh temporary folder, listens on a Unix socket in that folder only (no
 # TCP), trusts its local users, and is stopped and deleted when CMD ends, whatever happened:
-# CMD failing or aborting, this script interrupted (INT, TERM, HUP), or this script killed
-# outright (a watcher process stops the server within a second of its death).
+# CMD failing or aborting, this script interrupted (INT, TERM, HUP, passed on to CMD), or this
+# script killed outright, alone or with its whole process tree (a watcher outside the tree
+# then ends CMD and stops the server within a second).
 #
 # CMD finds the server through these variables:
 #   BENCHTERM_TEST_PGHOST   the socket folder (libpq's host= for a Unix socket)
@@ -67,7 +68,6 @@ data="$base/data"
 log="$base/server.log"
 # A port number of its own: it names the socket file, and tells this server's processes apart.
 port=$((20000 + ($$ % 20000)))
-watcher=""
 
 stop_server() {
   if [ -f "$data/postmaster.pid" ]; then
@@ -76,10 +76,6 @@ stop_server() {
 }
 
 cleanup() {
-  # The watcher is not waited for: it may be in the middle of a sleep, and ends with it.
-  if [ -n "$watcher" ]; then
-    kill "$watcher" 2>/dev/null
-  fi
   stop_server
   rm -rf "$base"
 }
@@ -109,18 +105,6 @@ if ! "${as_server[@]}" "$pgbin/pg_ctl" -D "$data" -l "$log" -w -t 60 start >/dev
   exit 2
 fi
 
-# Stops the server if this script dies without running its traps (SIGKILL from a time limit).
-script_pid=$$
-(
-  trap - EXIT INT TERM HUP
-  while kill -0 "$script_pid" 2>/dev/null; do
-    sleep 0.5
-  done
-  stop_server
-  rm -rf "$base"
-) </dev/null >/dev/null 2>&1 &
-watcher=$!
-
 export BENCHTERM_TEST_PGHOST="$base"
 export BENCHTERM_TEST_PGPORT="$port"
 export BENCHTERM_TEST_PGUSER=benchterm_test
@@ -137,6 +121,23 @@ child=$!
 trap 'kill -TERM "$child" 2>/dev/null' TERM
 trap 'kill -INT "$child" 2>/dev/null' INT
 trap 'kill -HUP "$child" 2>/dev/null' HUP
+
+# A watcher for the case the traps never see: this script killed outright (SIGKILL, as a test
+# runner's time limit does, which kills the script's whole process tree). Started outside
+# that tree (the subshell that starts it ends at once), it ends CMD and stops the server once
+# this script is gone; after a normal end it finds nothing left to do and ends as well.
+script_pid=$$
+(
+  (
+    while kill -0 "$script_pid" 2>/dev/null; do
+      sleep 0.5
+    done
+    kill -TERM "$child" 2>/dev/null
+    stop_server
+    rm -rf "$base"
+  ) </dev/null >/dev/null 2>&1 &
+)
+
 while :; do
   wait "$child" 2>/dev/null
   status=$?

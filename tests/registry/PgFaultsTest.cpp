@@ -26,18 +26,32 @@ TEST_F(RegistryServerDown, CallsFailWithTheReasonThenWorkWhenItIsBack)
     ASSERT_EQ(a->reserve(reservation("00:00:00:00:00:01", "SN1", 1)).status, Status::Reserved);
 
     ASSERT_TRUE(m_pg.stop(&why)) << why.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(a->connect(&why));
-    // libpq's own words, which name the server's socket.
-    EXPECT_TRUE(why.contains(m_pg.host())) << why.toStdString();
-    const ReserveResult r = a->reserve(reservation("00:00:00:00:00:02", "SN2", 2));
-    EXPECT_EQ(r.status, Status::Failed);
-    EXPECT_TRUE(r.error.contains(m_pg.host())) << r.error.toStdString();
+    // Each call gives up well within its limit: nothing listens on the socket any more.
+    const auto quickly = [](const auto &call) {
+        QElapsedTimer clock;
+        clock.start();
+        call();
+        EXPECT_LT(clock.elapsed(), 3000);
+    };
+    quickly([&] {
+        EXPECT_FALSE(a->connect(&why));
+        // libpq's own words, which name the server's socket.
+        EXPECT_TRUE(why.contains(m_pg.host())) << why.toStdString();
+    });
+    quickly([&] {
+        const ReserveResult r = a->reserve(reservation("00:00:00:00:00:02", "SN2", 2));
+        EXPECT_EQ(r.status, Status::Failed);
+        EXPECT_TRUE(r.error.contains(m_pg.host())) << r.error.toStdString();
+    });
     std::vector<RegistryEntry> found;
-    EXPECT_FALSE(a->find({QStringLiteral("00:00:00:00:00:01")}, &found, &why));
-    EXPECT_FALSE(a->confirm(QStringLiteral("00:00:00:00:00:01"), QStringLiteral("l"), &why));
-    EXPECT_LT(clock.elapsed(), 4 * 3000);
+    quickly([&] {
+        EXPECT_FALSE(a->find({QStringLiteral("00:00:00:00:00:01")}, &found, &why));
+        EXPECT_TRUE(why.contains(m_pg.host())) << why.toStdString();
+    });
+    quickly([&] {
+        EXPECT_FALSE(a->confirm(QStringLiteral("00:00:00:00:00:01"), QStringLiteral("l"), &why));
+        EXPECT_TRUE(why.contains(m_pg.host())) << why.toStdString();
+    });
 
     ASSERT_TRUE(m_pg.start(&why)) << why.toStdString();
     const ReserveResult back = a->reserve(reservation("00:00:00:00:00:02", "SN2", 2));

@@ -51,24 +51,44 @@ status=$?
 [ "$status" -eq 134 ] || fail "an aborted CMD came back as $status, not 134"
 expect_gone "CMD aborted"
 
+# The script and, as a test runner's time limit does it, everything below it: each process
+# stopped, its children killed the same way, then itself killed.
+kill_tree() {
+  local p
+  kill -STOP "$1" 2>/dev/null
+  for p in $(pgrep -P "$1"); do
+    kill_tree "$p"
+  done
+  kill -KILL "$1" 2>/dev/null
+}
+
 # The script gets a signal while CMD runs: TERM is passed on to CMD and the traps stop the
-# server; KILL (a test runner's time limit) leaves the traps no chance, and the script's
-# watcher stops it.
+# server; KILL leaves the traps no chance, and the script's watcher ends CMD and stops the
+# server, also when the whole process tree is killed.
 signal_while_running() {
-  local sig="$1" expected="$2" runner status
+  local how="$1" expected="$2" runner status cmd
   rm -f "$out/host" "$out/cmd"
   "$script" bash -c "$note_host"'; echo $$ >"$0/cmd"; exec sleep 60' "$out" &
   runner=$!
   for _ in $(seq 100); do [ -s "$out/cmd" ] && break; sleep 0.1; done
-  kill -"$sig" "$runner"
+  cmd="$(cat "$out/cmd")"
+  case "$how" in
+    tree) kill_tree "$runner" ;;
+    *) kill -"$how" "$runner" ;;
+  esac
   wait "$runner" 2>/dev/null
   status=$?
-  [ "$status" -eq "$expected" ] || fail "after $sig the script came back as $status, not $expected"
-  expect_gone "script got $sig"
-  kill "$(cat "$out/cmd")" 2>/dev/null # CMD outlives a killed script
+  [ "$status" -eq "$expected" ] || fail "after $how the script came back as $status, not $expected"
+  expect_gone "script got $how"
+  for _ in $(seq 50); do kill -0 "$cmd" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$cmd" 2>/dev/null; then
+    fail "after $how CMD is still running"
+    kill -KILL "$cmd"
+  fi
 }
 signal_while_running TERM 143
 signal_while_running KILL 137
+signal_while_running tree 137
 
 if [ "$failures" -eq 0 ]; then
   echo "with-postgres.sh: all checks passed"
