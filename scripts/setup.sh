@@ -9,6 +9,7 @@ BENCHTERM_PACKAGES=(
   xvfb xauth xdotool libxtst-dev
   clang clang-format libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev
+  postgresql libpq-dev
 )
 
 benchterm_install_missing() {

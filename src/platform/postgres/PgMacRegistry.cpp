@@ -1,0 +1,547 @@
+#include "PgMacRegistry.h"
+
+#include <libpq-fe.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace bt
+{
+
+namespace
+{
+
+// Migrations in order; a bench applies those above the version the table records.
+struct Migration {
+    int version;
+    std::vector<const char *> statements;
+};
+
+const Migration kMigrations[] = {
+    {1,
+     {"CREATE TABLE benchterm_mac_address ("
+      " address macaddr PRIMARY KEY,"
+      " serial text NOT NULL,"
+      " bench text NOT NULL,"
+      " folder text NOT NULL,"
+      " list_row bigint NOT NULL,"
+      " reserved_at timestamptz NOT NULL DEFAULT now(),"
+      " confirmed_at timestamptz NULL,"
+      " report_line text NULL)"}},
+};
+static_assert(int(std::size(kMigrations)) == PgMacRegistry::kSchemaVersion);
+
+// The columns of an entry, in the order entryAt reads them; times as milliseconds since the
+// epoch, whatever the session's time zone and date style.
+#define BT_ENTRY_COLUMNS                                                                           \
+    "address::text, serial, bench, folder, list_row,"                                              \
+    " round(extract(epoch FROM reserved_at) * 1000)::bigint,"                                      \
+    " round(extract(epoch FROM confirmed_at) * 1000)::bigint, report_line"
+
+const char kInsert[] =
+    "INSERT INTO benchterm_mac_address (address, serial, bench, folder, list_row)"
+    " VALUES ($1::macaddr, $2, $3, $4, $5::bigint) RETURNING " BT_ENTRY_COLUMNS;
+const char kSelectOne[] =
+    "SELECT " BT_ENTRY_COLUMNS " FROM benchterm_mac_address WHERE address = $1::macaddr";
+const char kFind[] =
+    "SELECT " BT_ENTRY_COLUMNS " FROM benchterm_mac_address WHERE address = ANY($1::macaddr[])";
+const char kConfirm[] = "UPDATE benchterm_mac_address"
+                        " SET confirmed_at = coalesce(confirmed_at, now()), report_line = $3"
+                        " WHERE address = $1::macaddr AND bench = $2 RETURNING address";
+#undef BT_ENTRY_COLUMNS
+
+const char kUniqueViolation[] = "23505";
+
+struct ResultDeleter {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+
+QString trimmedMessage(const char *text)
+{
+    return QString::fromUtf8(text ? text : "").trimmed();
+}
+
+QDateTime timeAt(const PGresult *r, int row, int column)
+{
+    if (PQgetisnull(r, row, column))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(std::strtoll(PQgetvalue(r, row, column), nullptr, 10),
+                                          Qt::UTC);
+}
+
+QString textAt(const PGresult *r, int row, int column)
+{
+    if (PQgetisnull(r, row, column))
+        return QString();
+    return QString::fromUtf8(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+}
+
+RegistryEntry entryAt(const PGresult *r, int row)
+{
+    RegistryEntry e;
+    e.address = textAt(r, row, 0);
+    e.serial = textAt(r, row, 1);
+    e.bench = textAt(r, row, 2);
+    e.folder = textAt(r, row, 3);
+    e.row = std::strtoll(PQgetvalue(r, row, 4), nullptr, 10);
+    e.reservedAt = timeAt(r, row, 5);
+    e.confirmedAt = timeAt(r, row, 6);
+    e.reportLine = textAt(r, row, 7);
+    return e;
+}
+
+// A PostgreSQL array literal of the texts, each element quoted: "{"a","b"}".
+QByteArray arrayLiteral(const QStringList &texts)
+{
+    QByteArray out = "{";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += ',';
+        out += '"';
+        for (const char c : texts[i].toUtf8()) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
+// libpq takes a url as a connection string when it holds "=" or starts with a URI prefix;
+// anything else is a database name on the default server.
+bool isConnectionString(const QString &url)
+{
+    return url.contains(u'=') || url.startsWith(QLatin1String("postgresql://")) ||
+           url.startsWith(QLatin1String("postgres://"));
+}
+
+struct ParsedUrl {
+    QString where;
+    bool password = false;
+    QString error;
+};
+
+ParsedUrl parseUrl(const QString &url)
+{
+    ParsedUrl p;
+    if (!isConnectionString(url)) {
+        p.where = QStringLiteral("dbname=") + url;
+        return p;
+    }
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(url.toUtf8().constData(), &error);
+    if (!options) {
+        p.error = error ? trimmedMessage(error) : QStringLiteral("内存不足");
+        PQfreemem(error);
+        return p;
+    }
+    static const char *const shown[] = {"service", "host", "hostaddr", "port", "dbname", "user"};
+    QStringList parts;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        if (std::strcmp(o->keyword, "password") == 0)
+            p.password = true;
+        else if (std::any_of(std::begin(shown), std::end(shown),
+                             [o](const char *k) { return std::strcmp(k, o->keyword) == 0; }))
+            parts << QString::fromUtf8(o->keyword) + u'=' + QString::fromUtf8(o->val);
+    }
+    PQconninfoFree(options);
+    p.where = parts.isEmpty() ? QStringLiteral("（默认服务器）") : parts.join(u' ');
+    return p;
+}
+
+// The server's connect_timeout for this connection in seconds (libpq's rule: at least 2);
+// 0 when the url turned it off.
+int connectTimeoutOf(PGconn *conn)
+{
+    int seconds = 0;
+    PQconninfoOption *options = PQconninfo(conn);
+    for (const PQconninfoOption *o = options; o && o->keyword; ++o) {
+        if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val)
+            seconds = std::atoi(o->val);
+    }
+    PQconninfoFree(options);
+    return seconds <= 0 ? 0 : std::max(seconds, 2);
+}
+
+// Asks the server to stop the statement running on conn, from a thread of its own: the
+// request opens a connection of its own, which may hang on a server that has gone away.
+void cancelInBackground(PGconn *conn)
+{
+    PGcancel *cancel = PQgetCancel(conn);
+    if (!cancel)
+        return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+} // namespace
+
+struct PgMacRegistry::Reply {
+    enum class Failure { None, Statement, Lost, TimedOut };
+    std::unique_ptr<PGresult, ResultDeleter> result;
+    Failure failure = Failure::None;
+    QString error;    // the server's words, or ours for a time-out
+    QString sqlState; // of a failed statement
+    bool ok() const { return failure == Failure::None; }
+    int rows() const { return result ? PQntuples(result.get()) : 0; }
+};
+
+PgMacRegistry::PgMacRegistry(const RegistryConfig &config, std::chrono::milliseconds timeLimit)
+    : m_url(config.url), m_bench(config.bench), m_timeLimit(timeLimit)
+{
+    const ParsedUrl parsed = parseUrl(config.url);
+    m_where = parsed.where;
+    const QString source = config.source.isEmpty() ? QStringLiteral("配置") : config.source;
+    if (!parsed.error.isEmpty()) {
+        m_where = QStringLiteral("（无法解析的连接串）");
+        m_refusal =
+            QStringLiteral("工厂登记库的连接串（%1）无法解析：%2").arg(source, parsed.error);
+    } else if (parsed.password) {
+        m_refusal = QStringLiteral("工厂登记库的连接串（%1）里写有密码，程序拒绝使用。"
+                                   "请从连接串中删去密码，把它写进操作员的 ~/.pgpass 文件"
+                                   "（或环境变量 PGPASSFILE 指向的文件，权限 0600），"
+                                   "格式为 主机:端口:数据库:用户:密码。")
+                        .arg(source);
+    } else if (config.url.trimmed().isEmpty()) {
+        m_refusal = QStringLiteral("没有配置工厂登记库");
+    }
+}
+
+PgMacRegistry::~PgMacRegistry()
+{
+    drop();
+}
+
+void PgMacRegistry::startCall()
+{
+    m_deadline = Clock::now() + m_timeLimit;
+}
+
+void PgMacRegistry::drop()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+}
+
+bool PgMacRegistry::waitForSocket(bool write, Clock::time_point until, QString *why)
+{
+    const int fd = PQsocket(m_conn);
+    if (fd < 0) {
+        *why = trimmedMessage(PQerrorMessage(m_conn));
+        return false;
+    }
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p{fd, short(write ? POLLOUT | POLLIN : POLLIN), 0};
+        const int n = ::poll(&p, 1, int(std::min<long long>(left, 1000)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(m_timeLimit).count();
+    *why = QStringLiteral("工厂登记库 %1 秒内没有回答（%2）").arg(seconds).arg(m_where);
+    return false;
+}
+
+bool PgMacRegistry::openConnection(QString *why)
+{
+    // Set before dbname, so that the url's own values win; the client encoding after it.
+    const char *keywords[] = {"fallback_application_name", "connect_timeout", "dbname",
+                              "client_encoding", nullptr};
+    const QByteArray url = m_url.toUtf8();
+    const char *values[] = {"benchterm", "5", url.constData(), "UTF8", nullptr};
+    m_conn = PQconnectStartParams(keywords, values, 1);
+    if (!m_conn) {
+        *why = QStringLiteral("内存不足");
+        return false;
+    }
+    auto until = m_deadline;
+    if (const int seconds = connectTimeoutOf(m_conn))
+        until = std::min(until, Clock::now() + std::chrono::seconds(seconds));
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(m_conn) != CONNECTION_BAD && state != PGRES_POLLING_OK &&
+           state != PGRES_POLLING_FAILED) {
+        if (!waitForSocket(state == PGRES_POLLING_WRITING, until, why)) {
+            drop();
+            return false;
+        }
+        state = PQconnectPoll(m_conn);
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        *why = trimmedMessage(PQerrorMessage(m_conn));
+        drop();
+        return false;
+    }
+    PQsetnonblocking(m_conn, 1);
+    return true;
+}
+
+PgMacRegistry::Reply PgMacRegistry::run(const char *sql, const QList<QByteArray> &params)
+{
+    Reply reply;
+    ++m_statements;
+    std::vector<const char *> values;
+    for (const QByteArray &p : params)
+        values.push_back(p.constData());
+    auto lostOrFailed = [this, &reply](QString error) {
+        reply.error = error.isEmpty() ? trimmedMessage(PQerrorMessage(m_conn)) : error;
+        reply.failure = Reply::Failure::Statement;
+        if (PQstatus(m_conn) == CONNECTION_BAD) {
+            reply.failure = Reply::Failure::Lost;
+            drop();
+        }
+        return std::move(reply);
+    };
+    auto timedOut = [this, &reply](QString error) {
+        reply.error = error;
+        reply.failure = Reply::Failure::TimedOut;
+        cancelInBackground(m_conn);
+        drop();
+        return std::move(reply);
+    };
+
+    if (!PQsendQueryParams(m_conn, sql, int(values.size()), nullptr, values.data(), nullptr,
+                           nullptr, 0))
+        return lostOrFailed(QString());
+    // A long parameter may not fit the socket at once.
+    for (;;) {
+        const int left = PQflush(m_conn);
+        if (left < 0)
+            return lostOrFailed(QString());
+        if (left == 0)
+            break;
+        QString why;
+        if (!waitForSocket(true, m_deadline, &why))
+            return timedOut(why);
+        if (!PQconsumeInput(m_conn))
+            return lostOrFailed(QString());
+    }
+    for (;;) {
+        while (PQisBusy(m_conn)) {
+            QString why;
+            if (!waitForSocket(false, m_deadline, &why))
+                return timedOut(why);
+            if (!PQconsumeInput(m_conn))
+                return lostOrFailed(QString());
+        }
+        PGresult *r = PQgetResult(m_conn);
+        if (!r)
+            break;
+        // One statement gives one result; an error, when there is one, is what counts.
+        if (!reply.result || PQresultStatus(r) == PGRES_FATAL_ERROR)
+            reply.result.reset(r);
+        else
+            PQclear(r);
+    }
+    const ExecStatusType status =
+        reply.result ? PQresultStatus(reply.result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return reply;
+    if (reply.result)
+        reply.sqlState =
+            QString::fromLatin1(PQresultErrorField(reply.result.get(), PG_DIAG_SQLSTATE));
+    return lostOrFailed(reply.result ? trimmedMessage(PQresultErrorMessage(reply.result.get()))
+                                     : QString());
+}
+
+bool PgMacRegistry::ensureConnected(QString *why)
+{
+    if (!m_refusal.isEmpty()) {
+        *why = m_refusal;
+        return false;
+    }
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        return true;
+    drop();
+    if (!openConnection(why))
+        return false;
+    if (ensureSchema(why))
+        return true;
+    drop();
+    return false;
+}
+
+bool PgMacRegistry::runConnected(const char *sql, const QList<QByteArray> &params, Reply *reply,
+                                 QString *why)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!ensureConnected(why))
+            return false;
+        *reply = run(sql, params);
+        if (reply->failure != Reply::Failure::Lost)
+            break;
+    }
+    return true;
+}
+
+bool PgMacRegistry::ensureSchema(QString *why)
+{
+    Reply r = run("SELECT to_regclass('benchterm_schema_version') IS NOT NULL");
+    if (r.ok() && std::strcmp(PQgetvalue(r.result.get(), 0, 0), "t") == 0)
+        r = run("SELECT coalesce(max(version), 0) FROM benchterm_schema_version");
+    else if (r.ok())
+        return migrate(why);
+    if (!r.ok()) {
+        *why = r.error;
+        return false;
+    }
+    const int version = std::atoi(PQgetvalue(r.result.get(), 0, 0));
+    if (version == kSchemaVersion)
+        return true;
+    if (version < kSchemaVersion)
+        return migrate(why);
+    *why = QStringLiteral("工厂登记库的表结构版本（%1）比本程序认识的（%2）新，请升级本程序")
+               .arg(version)
+               .arg(kSchemaVersion);
+    return false;
+}
+
+bool PgMacRegistry::migrate(QString *why)
+{
+    const auto fail = [this, why](const Reply &r) {
+        *why = QStringLiteral("无法建立工厂登记库的表：%1").arg(r.error);
+        if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            run("ROLLBACK");
+        return false;
+    };
+    Reply r = run("BEGIN");
+    if (!r.ok())
+        return fail(r);
+    // Benches starting together wait here for the first to finish, then find nothing to do.
+    if (r = run("SELECT pg_advisory_xact_lock($1::bigint)", {QByteArray::number(kSchemaLockKey)});
+        !r.ok())
+        return fail(r);
+    if (r = run("CREATE TABLE IF NOT EXISTS benchterm_schema_version ("
+                " version integer PRIMARY KEY,"
+                " applied_at timestamptz NOT NULL DEFAULT now())");
+        !r.ok())
+        return fail(r);
+    if (r = run("SELECT coalesce(max(version), 0) FROM benchterm_schema_version"); !r.ok())
+        return fail(r);
+    const int version = std::atoi(PQgetvalue(r.result.get(), 0, 0));
+    for (const Migration &m : kMigrations) {
+        if (m.version <= version)
+            continue;
+        for (const char *statement : m.statements) {
+            if (r = run(statement); !r.ok())
+                return fail(r);
+        }
+        if (r = run("INSERT INTO benchterm_schema_version (version) VALUES ($1::integer)",
+                    {QByteArray::number(m.version)});
+            !r.ok())
+            return fail(r);
+    }
+    if (r = run("COMMIT"); !r.ok())
+        return fail(r);
+    return true;
+}
+
+bool PgMacRegistry::connect(QString *why)
+{
+    startCall();
+    // A connection kept from an earlier call is asked again, so that a server gone since
+    // then is noticed now.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool fresh = !m_conn;
+        if (!ensureConnected(why))
+            return false;
+        if (fresh)
+            return true;
+        if (ensureSchema(why))
+            return true;
+        if (m_conn) // the server answered: the schema is what is wrong
+            return false;
+    }
+    return false;
+}
+
+bool PgMacRegistry::find(const QStringList &addresses, std::vector<RegistryEntry> *found,
+                         QString *why)
+{
+    startCall();
+    found->clear();
+    if (addresses.isEmpty())
+        return true;
+    Reply r;
+    if (!runConnected(kFind, {arrayLiteral(addresses)}, &r, why))
+        return false;
+    if (!r.ok()) {
+        *why = r.error;
+        return false;
+    }
+    for (int i = 0; i < r.rows(); ++i)
+        found->push_back(entryAt(r.result.get(), i));
+    return true;
+}
+
+ReserveResult PgMacRegistry::reserve(const Reservation &reservation)
+{
+    startCall();
+    ReserveResult result;
+    const QByteArray address = reservation.address.toUtf8();
+    Reply r;
+    if (!runConnected(kInsert,
+                      {address, reservation.serial.toUtf8(), m_bench.toUtf8(),
+                       reservation.folder.toUtf8(), QByteArray::number(reservation.row)},
+                      &r, &result.error))
+        return result;
+    if (r.ok()) {
+        result.status = ReserveResult::Status::Reserved;
+        result.holder = entryAt(r.result.get(), 0);
+        return result;
+    }
+    if (r.sqlState != QLatin1String(kUniqueViolation)) {
+        result.error = r.error;
+        return result;
+    }
+    if (!runConnected(kSelectOne, {address}, &r, &result.error))
+        return result;
+    if (!r.ok()) {
+        result.error = r.error;
+    } else if (r.rows() == 0) {
+        result.error = QStringLiteral("地址 %1 的登记在预留时被占用，随后又被删除，请重试")
+                           .arg(reservation.address);
+    } else {
+        result.status = ReserveResult::Status::Held;
+        result.holder = entryAt(r.result.get(), 0);
+    }
+    return result;
+}
+
+bool PgMacRegistry::confirm(const QString &address, const QString &reportLine, QString *why)
+{
+    startCall();
+    Reply r;
+    if (!runConnected(kConfirm, {address.toUtf8(), m_bench.toUtf8(), reportLine.toUtf8()}, &r, why))
+        return false;
+    if (!r.ok()) {
+        *why = r.error;
+        return false;
+    }
+    if (r.rows() == 0) {
+        *why = QStringLiteral("工厂登记库中没有本机台（%1）预留的地址 %2").arg(m_bench, address);
+        return false;
+    }
+    return true;
+}
+
+} // namespace bt
