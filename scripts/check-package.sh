@@ -51,7 +51,7 @@ packaged="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | 
 [ "$packaged" = "$expected" ] || fail "packaged files differ:
 $(diff <(echo "$expected") <(echo "$packaged"))"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for d in fonts-noto-cjk libqt6widgets6 libqt6serialport6 libc6; do
+for d in fonts-noto-cjk libqt6widgets6 libqt6serialport6 libpq5 libc6; do
   [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
 done
 echo "Depends: $depends"

@@ -31,7 +31,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         "  安装目录时）；否则 ~/benchterm（不存在时自动创建）。\n"
         "串口 COM<N> 依次取：环境变量 BENCHTERM_COM<N>；benchterm.ini 的 [ports] 中的\n"
         "  COM<N>=/dev/serial/by-id/…；/dev/ttyUSB<N-1>、/dev/ttyACM<N-1>、/dev/ttyS<N-1>\n"
-        "  中第一个存在的。"));
+        "  中第一个存在的。\n"
+        "MAC地址注册库（可选）：环境变量 BENCHTERM_REGISTRY 或 benchterm.ini 的\n"
+        "  [registry] url=（PostgreSQL 连接串，不含密码，密码写在 ~/.pgpass）；工位名取\n"
+        "  环境变量 BENCHTERM_BENCH、[registry] bench= 或主机名。"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("显示本帮助后退出。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

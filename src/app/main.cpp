@@ -3,10 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "platform/ProgramFolder.h"
+#include "platform/RegistryConfig.h"
+#include "platform/postgres/PgMacRegistry.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -43,13 +46,30 @@ int main(int argc, char *argv[])
     bt::DiskFiles files(folder.path);
     bt::MainWindowOptions windowOptions;
     windowOptions.files = &files;
+    // The factory's MAC registry, when benchterm.ini or the environment names one. It is
+    // first asked when MAC programming starts, so a server that is down never delays the
+    // window.
+    const bt::RegistryConfig registryConfig =
+        bt::readRegistryConfig(files.path(QStringLiteral("/benchterm.ini")));
+    std::unique_ptr<bt::PgMacRegistry> registry;
+    if (registryConfig.configured) {
+        registry = std::make_unique<bt::PgMacRegistry>(registryConfig);
+        windowOptions.registry = registry.get();
+    }
     bt::MainWindow window(windowOptions);
     window.load();
-    // Where the files are, said once, when it is not beside the program.
-    if (const QString note = bt::programFolderNote(folder); !note.isEmpty()) {
+    // Where the files are, said once, when it is not beside the program; and the registry.
+    QStringList notes;
+    notes << bt::programFolderNote(folder);
+    if (registry)
+        notes << QStringLiteral("MAC地址注册库：%1（本工位：%2）")
+                     .arg(registry->where(), registry->bench());
+    notes.removeAll(QString());
+    if (!notes.isEmpty()) {
         bt::Label &label1 = window.form().Label1;
-        label1.setCaption(
-            label1.caption().isEmpty() ? note : label1.caption() + QStringLiteral("\r\n") + note);
+        if (!label1.caption().isEmpty())
+            notes.prepend(label1.caption());
+        label1.setCaption(notes.join(QStringLiteral("\r\n")));
     }
     return app.exec();
 }

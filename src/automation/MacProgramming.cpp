@@ -174,6 +174,9 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     if (QString refusal;
         !reserveAddress(f, currentRow(f), f.mactab.at(currentRow(f), 1), address, &refusal)) {
         f.Timer2.setEnabled(false);
+        // The switch waits at its prompt unprogrammed: the next run starts from its next
+        // boot, not from this prompt.
+        f.RichTextBox1.setText(QString());
         leaveMacMode(f);
         f.Label1.setCaption(refusal);
         f.msgBox(refusal, Buttons::Ok);

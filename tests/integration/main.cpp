@@ -1,4 +1,5 @@
-// Integration tests run the real window offscreen: one QApplication for all of them.
+// Integration and bench tests run the real window offscreen: one QApplication for all of
+// them.
 
 #include <QApplication>
 

@@ -14,6 +14,7 @@ namespace
 
 using ModeButtons = RealWindow;
 using MacList = RealWindow;
+using MacRegistryAway = RealWindow;
 using PacedSend = RealWindow;
 using Layout = RealWindow;
 
@@ -62,6 +63,33 @@ TEST_F(MacList, EscLoadsTheListAndADoubleClickHidesTheResults)
     x->doubleClick(win, view.center());
     const QImage hidden = waitChange(results, view, view.width() * view.height() / 4);
     EXPECT_FALSE(hidden.isNull()) << "the double click did not hide the result view";
+}
+
+// A bench with a registry in benchterm.ini whose server cannot be reached: Esc in machine
+// control says why in a box and MAC programming stays off; the switch on the line, at its
+// boot loader, is sent no MAC command.
+TEST_F(MacRegistryAway, EscShowsTheReasonAndSendsNoAddress)
+{
+    writeFile(QStringLiteral("MACautro.txt"),
+              "SN0001\t00-1a-2b-3c-4d-01\r\nSN0002\t00-1a-2b-3c-4d-02\r\n");
+    writeFile(QStringLiteral("macna.txt"), "0\r\n");
+    writeFile(QStringLiteral("benchterm.ini"),
+              "[registry]\r\nurl=host=" + path(QStringLiteral("no-server")).toUtf8() +
+                  " dbname=benchterm_mac\r\nbench=bench-07\r\n");
+    start();
+    keep(settled(), QStringLiteral("start"));
+    openPort();
+    click(Ctl::Mode);
+    settled();
+    focusMain();
+    x->key(QStringLiteral("Escape"));
+    const unsigned long box = waitBox(QStringLiteral("串口通信"));
+    ASSERT_NE(box, 0u) << "Esc said nothing about the registry";
+    keep(x->grab(box), QStringLiteral("registry-away"));
+    answerBox(box, QStringLiteral("Return"));
+    wire();
+    device("\r\n[Boot]: ");
+    EXPECT_FALSE(waitWire("00-1a", 2000).contains("00-1a")) << "an address went out";
 }
 
 // The "sda" button chooses a script in the open-file dialog and a click on the window

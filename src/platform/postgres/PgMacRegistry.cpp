@@ -61,9 +61,11 @@ struct ResultDeleter {
     void operator()(PGresult *r) const { PQclear(r); }
 };
 
+// libpq's message on one line: it breaks its hints onto tab-indented lines, which a message
+// box would show as a ragged block.
 QString trimmedMessage(const char *text)
 {
-    return QString::fromUtf8(text ? text : "").trimmed();
+    return QString::fromUtf8(text ? text : "").simplified();
 }
 
 QDateTime timeAt(const PGresult *r, int row, int column)
@@ -207,15 +209,15 @@ PgMacRegistry::PgMacRegistry(const RegistryConfig &config, std::chrono::millisec
     if (!parsed.error.isEmpty()) {
         m_where = QStringLiteral("（无法解析的连接串）");
         m_refusal =
-            QStringLiteral("工厂登记库的连接串（%1）无法解析：%2").arg(source, parsed.error);
+            QStringLiteral("MAC地址注册库的连接串（%1）无法解析：%2").arg(source, parsed.error);
     } else if (parsed.password) {
-        m_refusal = QStringLiteral("工厂登记库的连接串（%1）里写有密码，程序拒绝使用。"
+        m_refusal = QStringLiteral("MAC地址注册库的连接串（%1）里写有密码，程序拒绝使用。"
                                    "请从连接串中删去密码，把它写进操作员的 ~/.pgpass 文件"
                                    "（或环境变量 PGPASSFILE 指向的文件，权限 0600），"
                                    "格式为 主机:端口:数据库:用户:密码。")
                         .arg(source);
     } else if (config.url.trimmed().isEmpty()) {
-        m_refusal = QStringLiteral("没有配置工厂登记库");
+        m_refusal = QStringLiteral("没有配置MAC地址注册库");
     }
 }
 
@@ -258,7 +260,7 @@ bool PgMacRegistry::waitForSocket(bool write, Clock::time_point until, QString *
         }
     }
     const double seconds = std::chrono::duration<double>(m_timeLimit).count();
-    *why = QStringLiteral("工厂登记库 %1 秒内没有回答（%2）").arg(seconds).arg(m_where);
+    *why = QStringLiteral("MAC地址注册库 %1 秒内没有回答（%2）").arg(seconds).arg(m_where);
     return false;
 }
 
@@ -409,7 +411,7 @@ bool PgMacRegistry::ensureSchema(QString *why)
         return true;
     if (version < kSchemaVersion)
         return migrate(why);
-    *why = QStringLiteral("工厂登记库的表结构版本（%1）比本程序认识的（%2）新，请升级本程序")
+    *why = QStringLiteral("MAC地址注册库的表结构版本（%1）比本程序认识的（%2）新，请升级本程序")
                .arg(version)
                .arg(kSchemaVersion);
     return false;
@@ -418,7 +420,7 @@ bool PgMacRegistry::ensureSchema(QString *why)
 bool PgMacRegistry::migrate(QString *why)
 {
     const auto fail = [this, why](const Reply &r) {
-        *why = QStringLiteral("无法建立工厂登记库的表：%1").arg(r.error);
+        *why = QStringLiteral("无法建立MAC地址注册库的表：%1").arg(r.error);
         if (m_conn && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
             run("ROLLBACK");
         return false;
@@ -538,7 +540,7 @@ bool PgMacRegistry::confirm(const QString &address, const QString &reportLine, Q
         return false;
     }
     if (r.rows() == 0) {
-        *why = QStringLiteral("工厂登记库中没有本机台（%1）预留的地址 %2").arg(m_bench, address);
+        *why = QStringLiteral("MAC地址注册库中没有本工位（%1）预留的地址 %2").arg(m_bench, address);
         return false;
     }
     return true;
