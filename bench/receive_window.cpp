@@ -32,8 +32,8 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -43,9 +43,9 @@ namespace
 {
 
 double g_seconds = 15;
-double g_floodMb = 5;          // in the terminal view
-double g_floodPictureMb = 1;   // on the picture screen
-QString g_perfDir; // --perf DIR: a perf profile of the program per phase
+double g_floodMb = 5;                     // in the terminal view
+double g_floodPictureMb = 1;              // on the picture screen
+QString g_perfDir;                        // --perf DIR: a perf profile of the program per phase
 constexpr double kCharsPerSecond = 11520; // 115200 baud, 8N1
 
 // Nanoseconds of CPU run by the process's threads so far.
@@ -159,8 +159,8 @@ double flood(Pty &pty, const Cpu &program, double megabytes)
     block.truncate(1 << 20);
     quiet(program);
     const qint64 p0 = program.ns();
-    for (int i = 0; i < int(megabytes); ++i)
-        pty.write(block);
+    for (qint64 left = qint64(megabytes * double(1 << 20)); left > 0; left -= block.size())
+        pty.write(left >= block.size() ? block : block.left(left));
     quiet(program);
     std::printf("flood of %.0f MB taken in %.1f s\n", megabytes, double(wall.elapsed()) / 1000);
     return double(program.ns() - p0) / 1e9 / megabytes;
@@ -177,8 +177,8 @@ public:
         QDir().mkpath(g_perfDir);
         m_perf.start(QStringLiteral("perf"),
                      {QStringLiteral("record"), QStringLiteral("-e"), QStringLiteral("cpu-clock"),
-                      QStringLiteral("-F"), QStringLiteral("2000"), QStringLiteral("-g"),
-                      QStringLiteral("-q"), QStringLiteral("-o"),
+                      QStringLiteral("-F"), QStringLiteral("1000"), QStringLiteral("--call-graph"),
+                      QStringLiteral("dwarf"), QStringLiteral("-q"), QStringLiteral("-o"),
                       QDir(g_perfDir).filePath(phase + QStringLiteral(".data")),
                       QStringLiteral("-p"), QString::number(pid)});
         m_perf.waitForStarted(5000);
@@ -266,9 +266,9 @@ TEST(ClassicTerminal, XtermWithPicocom)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), xvfb.display());
     xterm.setProcessEnvironment(env);
-    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-e"), QStringLiteral("picocom"),
-                                          QStringLiteral("-q"), QStringLiteral("-b"),
-                                          QStringLiteral("115200"), pty.devicePath()});
+    xterm.start(QStringLiteral("xterm"),
+                {QStringLiteral("-e"), QStringLiteral("picocom"), QStringLiteral("-q"),
+                 QStringLiteral("-b"), QStringLiteral("115200"), pty.devicePath()});
     ASSERT_TRUE(xterm.waitForStarted(10000)) << "is xterm installed?";
     // picocom is xterm's child.
     int picocom = 0;
@@ -312,11 +312,11 @@ void printResults()
     std::printf("Flood (CPU seconds per MB, program only)\n");
     std::printf("  %-34s %6.3f CPU-s/MB (%.0f MB)\n", "benchterm, terminal view", r.floodView,
                 g_floodMb);
-    std::printf("  %-34s %6.3f CPU-s/MB (%.0f MB)\n", "benchterm, picture screen",
-                r.floodPicture, g_floodPictureMb);
+    std::printf("  %-34s %6.3f CPU-s/MB (%.0f MB)\n", "benchterm, picture screen", r.floodPicture,
+                g_floodPictureMb);
     const bool met = r.picture.program <= r.classic.program &&
-                     r.view.program <= r.classic.program && r.floodView >= 0 &&
-                     r.floodView < 0.3 && r.floodPicture >= 0 && r.floodPicture < 0.3;
+                     r.view.program <= r.classic.program && r.floodView >= 0 && r.floodView < 0.3 &&
+                     r.floodPicture >= 0 && r.floodPicture < 0.3;
     std::printf("Goal (both screens <= xterm + picocom, flood < 0.3 CPU-s/MB): %s\n",
                 met ? "met" : "NOT met");
 }

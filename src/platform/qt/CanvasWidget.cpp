@@ -2,6 +2,7 @@
 
 #include "platform/qt/Twips.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImageReader>
@@ -37,9 +38,69 @@ CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
     m_updateTimer.setSingleShot(true);
     QObject::connect(&m_updateTimer, &QTimer::timeout, this, [this] {
         m_sinceUpdate.start();
-        update(m_dirty.toAlignedRect());
-        m_dirty = QRectF();
+        // What a text view covers is painted from the layer when the view goes away.
+        const QRegion region = m_dirty.region().subtracted(covered());
+        m_dirty.clear();
+        if (!region.isEmpty())
+            update(region);
     });
+}
+
+void CanvasWidget::Runs::add(const QRect &box)
+{
+    if (box.isEmpty())
+        return;
+    if (!m_run.isEmpty() && box.top() == m_run.top() && box.height() == m_run.height() &&
+        box.left() <= m_run.right() + 1 && box.right() + 1 >= m_run.left()) {
+        m_run |= box;
+        return;
+    }
+    if (!m_run.isEmpty())
+        m_done += m_run;
+    m_run = box;
+}
+
+void CanvasWidget::Runs::add(const QRegion &region)
+{
+    if (!m_run.isEmpty()) {
+        m_done += m_run;
+        m_run = QRect();
+    }
+    m_done += region;
+}
+
+void CanvasWidget::Runs::clear()
+{
+    m_run = QRect();
+    m_done = QRegion();
+}
+
+QRegion CanvasWidget::covered() const
+{
+    QRegion r;
+    for (const QObject *o : children()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(o);
+        if (!area || !area->isVisible())
+            continue;
+        const QWidget *port = area->viewport();
+        if (port && port->isVisible() && port->autoFillBackground())
+            r += QRect(port->mapTo(this, QPoint(0, 0)), port->size());
+    }
+    return r;
+}
+
+double CanvasWidget::tpp() const
+{
+    if (m_tpp < 0)
+        m_tpp = twipsPerPixel(this);
+    return m_tpp;
+}
+
+void CanvasWidget::setCaption(const QString &caption)
+{
+    // A caption set again unchanged costs the window manager nothing.
+    if (caption != windowTitle())
+        setWindowTitle(caption);
 }
 
 CanvasWidget::~CanvasWidget()
@@ -130,8 +191,8 @@ void CanvasWidget::endPainter()
 
 void CanvasWidget::drawText(double x, double y, const QString &text)
 {
-    const double px = x / twipsPerPixel(this);
-    const double py = y / twipsPerPixel(this);
+    const double px = x / tpp();
+    const double py = y / tpp();
     if (m_lineHeight < 0)
         m_lineHeight = QFontMetricsF(font(), &m_layer).height();
     if (text.size() == 1 && !text.at(0).isSurrogate()) {
@@ -139,8 +200,10 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
         if (drawsNothing(c))
             return;
         m_queued.push_back({QPointF(px, py), c});
-        const QRectF box(px - 2, py, textWidth(text) / twipsPerPixel(this) + 4, m_lineHeight + 2);
-        m_queuedArea |= box;
+        // With room for antialiasing and glyphs that reach past their advance.
+        const QRect box =
+            QRectF(px - 4, py - 2, textWidth(text) / tpp() + 8, m_lineHeight + 4).toAlignedRect();
+        m_queuedArea.add(box);
         markDirty(box);
         if (m_queued.size() >= kMaxQueued)
             flushQueued();
@@ -161,7 +224,7 @@ double CanvasWidget::textWidth(const QString &text) const
             return *it;
     }
     const QFontMetricsF fm(font(), this);
-    const double w = toTwips(fm.horizontalAdvance(text), this);
+    const double w = fm.horizontalAdvance(text) * tpp();
     if (text.size() == 1)
         m_widths.insert(text.at(0).unicode(), w);
     return w;
@@ -213,8 +276,8 @@ void CanvasWidget::flushQueued()
         positions[size_t(g.font)].append(q.at + g.offset);
     }
     m_queued.clear();
-    markDrawn(m_queuedArea);
-    m_queuedArea = QRectF();
+    m_drawn.add(m_queuedArea.region());
+    m_queuedArea.clear();
     QPainter &p = painter();
     for (size_t f = 0; f < indexes.size(); ++f) {
         if (indexes[f].isEmpty())
@@ -231,13 +294,19 @@ void CanvasWidget::markDrawn(const QRectF &r)
 {
     if (r.isEmpty())
         return;
-    m_drawn |= r.toAlignedRect().adjusted(-2, -2, 2, 2);
-    markDirty(r);
+    const QRect box = r.toAlignedRect().adjusted(-2, -2, 2, 2);
+    m_drawn.add(QRegion(box));
+    markDirty(box);
 }
 
-void CanvasWidget::markDirty(const QRectF &r)
+void CanvasWidget::markDirty(const QRect &r)
 {
-    m_dirty |= r;
+    m_dirty.add(r);
+    scheduleUpdate();
+}
+
+void CanvasWidget::scheduleUpdate()
+{
     if (m_updateTimer.isActive())
         return;
     const qint64 since = m_sinceUpdate.isValid() ? m_sinceUpdate.elapsed() : kFrameMs;
@@ -252,6 +321,7 @@ void CanvasWidget::dropFontCaches()
     m_rawFonts.clear();
     m_widths.clear();
     m_lineHeight = -1;
+    m_tpp = -1;
 }
 
 void CanvasWidget::changeEvent(QEvent *event)
@@ -259,6 +329,14 @@ void CanvasWidget::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
         dropFontCaches();
     QWidget::changeEvent(event);
+}
+
+bool CanvasWidget::event(QEvent *event)
+{
+    // Another screen may have another resolution: sizes in twips change with it.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        dropFontCaches();
+    return QWidget::event(event);
 }
 
 bool CanvasWidget::drawPicture(const QString &file, const Rect &target)
@@ -269,11 +347,10 @@ bool CanvasWidget::drawPicture(const QString &file, const Rect &target)
         return false;
     flushQueued();
     QPainter &p = painter();
-    p.drawImage(QRectF(target.left / twipsPerPixel(this), target.top / twipsPerPixel(this),
-                       target.width / twipsPerPixel(this), target.height / twipsPerPixel(this)),
-                img);
-    markDrawn(QRectF(target.left / twipsPerPixel(this), target.top / twipsPerPixel(this),
-                     target.width / twipsPerPixel(this), target.height / twipsPerPixel(this)));
+    const QRectF where(target.left / tpp(), target.top / tpp(), target.width / tpp(),
+                       target.height / tpp());
+    p.drawImage(where, img);
+    markDrawn(where);
     return true;
 }
 
@@ -281,17 +358,20 @@ void CanvasWidget::cls()
 {
     // Characters still queued were never rendered: dropping them is all their wipe takes.
     m_queued.clear();
-    m_queuedArea = QRectF();
+    m_queuedArea.clear();
     endPainter();
-    // Only what was rendered since the last wipe needs clearing.
-    const QRect area = m_drawn.intersected(m_layer.rect());
-    if (!area.isEmpty()) {
-        const qsizetype bytes = qsizetype(area.width()) * 4;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memset(m_layer.scanLine(y) + qsizetype(area.left()) * 4, 0, size_t(bytes));
-        markDirty(area);
+    // Only what was rendered since the last wipe needs clearing and repainting.
+    const QRegion area = m_drawn.region().intersected(m_layer.rect());
+    for (const QRect &r : area) {
+        const qsizetype bytes = qsizetype(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memset(m_layer.scanLine(y) + qsizetype(r.left()) * 4, 0, size_t(bytes));
     }
-    m_drawn = QRect();
+    if (!area.isEmpty()) {
+        m_dirty.add(area);
+        scheduleUpdate();
+    }
+    m_drawn.clear();
 }
 
 QImage CanvasWidget::layer()
@@ -329,20 +409,24 @@ void CanvasWidget::paintEvent(QPaintEvent *event)
     flushQueued();
     endPainter();
     QPainter p(this);
-    const QRect r = event->rect();
-    if (m_pictureShown && !m_loaded.isNull()) {
-        p.fillRect(r, m_background);
-        p.drawImage(r.topLeft(), m_loaded, r);
-    } else if (m_pictureShown) {
-        if (m_picture.size() != size())
-            m_picture = builtInPicture(size());
-        p.drawImage(r, m_picture, r); // opaque: covers the background colour
-    } else {
-        p.fillRect(r, m_background);
+    const QRegion region = event->region();
+    if (m_pictureShown && m_loaded.isNull() && m_picture.size() != size())
+        m_picture = builtInPicture(size()); // once per size
+    for (const QRect &r : region) {
+        if (m_pictureShown && !m_loaded.isNull()) {
+            p.fillRect(r, m_background);
+            p.drawImage(r.topLeft(), m_loaded, r);
+        } else if (m_pictureShown) {
+            p.drawImage(r, m_picture, r); // opaque: covers the background colour
+        } else {
+            p.fillRect(r, m_background);
+        }
     }
-    const QRect drawn = r.intersected(m_drawn);
-    if (!m_layer.isNull() && !drawn.isEmpty())
-        p.drawImage(drawn, m_layer, drawn);
+    if (m_layer.isNull())
+        return;
+    // The layer is blended only where something was drawn.
+    for (const QRect &r : region.intersected(m_drawn.region()))
+        p.drawImage(r, m_layer, r);
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent *event)

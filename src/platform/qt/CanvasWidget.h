@@ -10,8 +10,11 @@
 // runs (each character's glyph and font looked up once and cached) before the layer is
 // painted or read, so a page wiped before the next repaint costs almost nothing. Widths of
 // single characters are cached too. Control characters (NUL, CR, LF, ...) draw nothing.
-// The window is repainted over the union of what was drawn: at the next pass of the event
-// loop after a quiet spell, and at most once per frame while drawing goes on.
+// The window is repainted over what was drawn, line run by line run (a page of short lines
+// repaints its lines, not its bounding box): at the next pass of the event loop after a
+// quiet spell, and at most once per frame while drawing goes on. Parts hidden under a
+// shown text view are not repainted; they are painted from the layer when uncovered. A
+// wipe clears and repaints only the runs drawn since the last one.
 
 #include "platform/Window.h"
 
@@ -21,6 +24,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,7 +42,7 @@ public:
 
     // Window
     QString caption() const override { return windowTitle(); }
-    void setCaption(const QString &caption) override { setWindowTitle(caption); }
+    void setCaption(const QString &caption) override;
     double width() const override;
     double height() const override;
     double screenWidth() const override;
@@ -65,6 +69,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     // A character's glyph: which font draws it (an index into m_rawFonts, -1 for nothing),
@@ -79,7 +84,25 @@ private:
         char16_t c;
     };
 
+    // Rectangles added one character at a time, kept as runs along a line: a box that
+    // continues the current run (same line, touching it) widens it; any other starts a new
+    // run. The region is the union of the runs.
+    class Runs
+    {
+    public:
+        void add(const QRect &box);
+        void add(const QRegion &region);
+        bool isEmpty() const { return m_run.isEmpty() && m_done.isEmpty(); }
+        QRegion region() const { return m_run.isEmpty() ? m_done : m_done.united(m_run); }
+        void clear();
+
+    private:
+        QRect m_run;
+        QRegion m_done;
+    };
+
     QPainter &painter();
+    double tpp() const; // twips per pixel
     void endPainter();
     void ensureLayer();
     const Glyph &glyph(char16_t c);
@@ -87,7 +110,10 @@ private:
     void flushQueued();
     // Something was drawn there: repaint it, and wipe it at the next cls().
     void markDrawn(const QRectF &r);
-    void markDirty(const QRectF &r);
+    void markDirty(const QRect &r);
+    void scheduleUpdate();
+    // What visible text views cover of the surface (their opaque viewports).
+    QRegion covered() const;
     void dropFontCaches();
 
     QImage m_layer;
@@ -103,9 +129,10 @@ private:
     std::vector<QRawFont> m_rawFonts;
     mutable QHash<char16_t, double> m_widths; // twips
     double m_lineHeight = -1;                 // pixels, for the repaint rectangle
-    QRectF m_dirty;                           // to repaint at the next frame
-    QRect m_drawn;                            // pixels rendered on the layer since the last cls()
-    QRectF m_queuedArea;                      // where the queued characters go
+    mutable double m_tpp = -1;                // twips per pixel, -1: not known yet
+    Runs m_dirty;                             // to repaint at the next frame
+    Runs m_drawn;                             // rendered on the layer since the last cls()
+    Runs m_queuedArea;                        // where the queued characters go
     QTimer m_updateTimer;
     QElapsedTimer m_sinceUpdate;
 };

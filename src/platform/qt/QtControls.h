@@ -40,7 +40,8 @@ protected:
 };
 
 // The caption is held here; a label set invisible (the page text's holder Label2, which
-// changes with every received character) passes it to its widget only when shown again.
+// changes with every received character) passes it to its widget only when shown again,
+// and a caption set again unchanged does not reach the widget.
 class QtLabel final : public QtControl<Label, QLabel>
 {
 public:
@@ -48,6 +49,9 @@ public:
     QString caption() const override { return m_caption; }
     void setCaption(const QString &caption) override
     {
+        // The same caption again repaints nothing.
+        if (caption == m_caption && !m_widgetStale)
+            return;
         m_caption = caption;
         m_widgetStale = !m_visible;
         if (m_visible)

@@ -96,14 +96,19 @@ void QtTextView::sync()
     QScrollBar *bar = m_w->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum() - 2;
     if (m_rebuild || m_synced > t.size()) {
+        m_end = QTextCursor();
         m_w->setPlainText(displayText(t));
     } else if (m_synced < t.size()) {
         const QChar before = m_synced > 0 ? t.at(m_synced - 1) : QChar();
         const QString add = displayText(t.mid(m_synced), before);
         if (!add.isEmpty()) {
-            QTextCursor c(m_w->document());
-            c.movePosition(QTextCursor::End);
-            c.insertText(add);
+            // The end cursor stays at the end as text is added behind it: no search for
+            // the end, and only the new text is laid out.
+            if (m_end.isNull() || m_end.document() != m_w->document()) {
+                m_end = QTextCursor(m_w->document());
+                m_end.movePosition(QTextCursor::End);
+            }
+            m_end.insertText(add);
         }
     }
     m_synced = int(t.size());

@@ -14,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace bt
@@ -48,6 +49,7 @@ private:
     TextModel m_model;
     int m_synced = 0;       // model characters the widget shows
     bool m_rebuild = false; // the widget must be rebuilt from the whole model
+    QTextCursor m_end;      // at the end of the widget's document
     QTimer m_syncTimer;
     QElapsedTimer m_sinceSync; // time since the widget was last brought up to date
 };
