@@ -9,6 +9,7 @@ BENCHTERM_PACKAGES=(
   xvfb xauth xdotool libxtst-dev
   clang clang-format libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev
+  xterm picocom linux-perf valgrind
 )
 
 benchterm_install_missing() {
