@@ -15,7 +15,9 @@
 // nanoseconds; the X server's share is printed beside each figure for information.
 //
 //   build-rel/bench/receive_window [--seconds N] [--flood-mb N] [--flood-picture-mb N]
-//                                  [--perf DIR] [--gtest_* ...]
+//                                  [--only flood] [--perf DIR] [--gtest_* ...]
+//
+// --only flood runs the two floods alone (no paced text, no xterm), to compare builds.
 //
 // --perf DIR keeps a perf profile of the program for each phase (DIR/picture.data, ...;
 // read with perf report -i).
@@ -46,6 +48,7 @@ double g_seconds = 15;
 double g_floodMb = 5;                     // in the terminal view
 double g_floodPictureMb = 1;              // on the picture screen
 QString g_perfDir;                        // --perf DIR: a perf profile of the program per phase
+bool g_floodOnly = false;                 // --only flood: no paced phases, no xterm
 constexpr double kCharsPerSecond = 11520; // 115200 baud, 8N1
 
 // Nanoseconds of CPU run by the process's threads so far.
@@ -222,7 +225,7 @@ TEST_F(ReceiveWindow, Benchterm)
 
     // The picture screen is the one shown after start-up.
     quiet(program);
-    {
+    if (!g_floodOnly) {
         const Profile profile(int(app.processId()), QStringLiteral("picture"));
         g_results.picture = paced(*pty, program, xserver, g_seconds);
     }
@@ -234,7 +237,7 @@ TEST_F(ReceiveWindow, Benchterm)
     x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
     ASSERT_FALSE(waitChange(picture, rect(Ctl::View)).isNull()) << "the view did not show";
     quiet(program);
-    {
+    if (!g_floodOnly) {
         const Profile profile(int(app.processId()), QStringLiteral("view"));
         g_results.view = paced(*pty, program, xserver, g_seconds);
     }
@@ -258,6 +261,8 @@ TEST_F(ReceiveWindow, Benchterm)
 // xterm running picocom on its own pseudo-terminal, on an X server of the same kind.
 TEST(ClassicTerminal, XtermWithPicocom)
 {
+    if (g_floodOnly)
+        GTEST_SKIP() << "--only flood";
     Xvfb xvfb;
     ASSERT_TRUE(xvfb.ok()) << qPrintable(xvfb.error());
     Pty pty;
@@ -300,15 +305,18 @@ TEST(ClassicTerminal, XtermWithPicocom)
 void printResults()
 {
     const Results &r = g_results;
-    std::printf("\nReceive display at 115200 baud, %.0f s each (%% of one core; X server beside)\n",
-                g_seconds);
-    const auto line = [](const char *what, const Share &s) {
-        std::printf("  %-34s %6.2f %%   (X server %5.2f %%, %.0f chars)\n", what, s.program,
-                    s.xserver, s.chars);
-    };
-    line("benchterm, picture screen", r.picture);
-    line("benchterm, terminal view", r.view);
-    line("xterm + picocom", r.classic);
+    if (!g_floodOnly) {
+        std::printf(
+            "\nReceive display at 115200 baud, %.0f s each (%% of one core; X server beside)\n",
+            g_seconds);
+        const auto line = [](const char *what, const Share &s) {
+            std::printf("  %-34s %6.2f %%   (X server %5.2f %%, %.0f chars)\n", what, s.program,
+                        s.xserver, s.chars);
+        };
+        line("benchterm, picture screen", r.picture);
+        line("benchterm, terminal view", r.view);
+        line("xterm + picocom", r.classic);
+    }
     std::printf("Flood (CPU seconds per MB, program only)\n");
     std::printf("  %-34s %6.3f CPU-s/MB (%.0f MB)\n", "benchterm, terminal view", r.floodView,
                 g_floodMb);
@@ -317,8 +325,11 @@ void printResults()
     const bool met = r.picture.program <= r.classic.program &&
                      r.view.program <= r.classic.program && r.floodView >= 0 && r.floodView < 0.3 &&
                      r.floodPicture >= 0 && r.floodPicture < 0.3;
-    std::printf("Goal (both screens <= xterm + picocom, flood < 0.3 CPU-s/MB): %s\n",
-                met ? "met" : "NOT met");
+    if (g_floodOnly)
+        std::printf("Goal not judged: the paced phases did not run\n");
+    else
+        std::printf("Goal (both screens <= xterm + picocom, flood < 0.3 CPU-s/MB): %s\n",
+                    met ? "met" : "NOT met");
 }
 
 } // namespace
@@ -336,7 +347,12 @@ int main(int argc, char **argv)
             bt::test::g_floodMb = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--flood-picture-mb") == 0)
             bt::test::g_floodPictureMb = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--perf") == 0)
+        else if (std::strcmp(argv[i], "--only") == 0 && std::strcmp(argv[i + 1], "flood") == 0)
+            bt::test::g_floodOnly = true;
+        else if (std::strcmp(argv[i], "--only") == 0) {
+            std::fprintf(stderr, "--only takes flood\n");
+            return 2;
+        } else if (std::strcmp(argv[i], "--perf") == 0)
             bt::test::g_perfDir = QString::fromLocal8Bit(argv[i + 1]);
     }
     const int rc = RUN_ALL_TESTS();
