@@ -27,7 +27,9 @@ public:
     int insert(const QString &s)
     {
         const int at = m_selStart > length() ? length() : m_selStart;
-        if (at == length())
+        if (at == length() && s.size() == 1)
+            m_text.append(s.front()); // the receive path's case: one character at the end
+        else if (at == length())
             m_text.append(s);
         else
             m_text.insert(at, s);

@@ -35,11 +35,16 @@ bool drawsNothing(char16_t c)
 CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_asciiWidths.fill(-1);
     m_updateTimer.setSingleShot(true);
     QObject::connect(&m_updateTimer, &QTimer::timeout, this, [this] {
         m_sinceUpdate.start();
-        // What a text view covers is painted from the layer when the view goes away.
-        const QRegion region = m_dirty.region().subtracted(covered());
+        // What a text view covers is painted from the layer when the view goes away; queued
+        // characters it covers wait there too (a wipe may drop them before they ever show).
+        const QRegion open = QRegion(rect()).subtracted(covered());
+        if (!m_queued.empty() && queuedRegion().intersects(open))
+            flushQueued();
+        const QRegion region = m_dirty.region().intersected(open);
         m_dirty.clear();
         if (!region.isEmpty())
             update(region);
@@ -193,18 +198,15 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
 {
     const double px = x / tpp();
     const double py = y / tpp();
-    if (m_lineHeight < 0)
-        m_lineHeight = QFontMetricsF(font(), &m_layer).height();
     if (text.size() == 1 && !text.at(0).isSurrogate()) {
+        // A character is only queued here: where it goes on screen is worked out when the
+        // queue is rendered, and a wipe before that costs nothing more.
         const char16_t c = text.at(0).unicode();
         if (drawsNothing(c))
             return;
+        if (m_queued.empty())
+            scheduleUpdate();
         m_queued.push_back({QPointF(px, py), c});
-        // With room for antialiasing and glyphs that reach past their advance.
-        const QRect box =
-            QRectF(px - 4, py - 2, textWidth(text) / tpp() + 8, m_lineHeight + 4).toAlignedRect();
-        m_queuedArea.add(box);
-        markDirty(box);
         if (m_queued.size() >= kMaxQueued)
             flushQueued();
         return;
@@ -218,16 +220,46 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
 
 double CanvasWidget::textWidth(const QString &text) const
 {
-    if (text.size() == 1) {
-        const auto it = m_widths.constFind(text.at(0).unicode());
+    if (text.size() == 1)
+        return charWidth(text.at(0).unicode());
+    const QFontMetricsF fm(font(), this);
+    return fm.horizontalAdvance(text) * tpp();
+}
+
+double CanvasWidget::charWidth(char16_t c) const
+{
+    const bool ascii = c < m_asciiWidths.size();
+    if (ascii && m_asciiWidths[c] >= 0)
+        return m_asciiWidths[c];
+    if (!ascii) {
+        const auto it = m_widths.constFind(c);
         if (it != m_widths.cend())
             return *it;
     }
     const QFontMetricsF fm(font(), this);
-    const double w = fm.horizontalAdvance(text) * tpp();
-    if (text.size() == 1)
-        m_widths.insert(text.at(0).unicode(), w);
+    const double w = fm.horizontalAdvance(QString(QChar(c))) * tpp();
+    if (ascii)
+        m_asciiWidths[c] = w;
+    else
+        m_widths.insert(c, w);
     return w;
+}
+
+QRegion CanvasWidget::queuedRegion()
+{
+    if (m_queuedRegionOf == m_queued.size())
+        return m_queuedRegionCache;
+    if (m_lineHeight < 0)
+        m_lineHeight = QFontMetricsF(font(), &m_layer).height();
+    Runs runs;
+    for (const Queued &q : m_queued) {
+        // With room for antialiasing and glyphs that reach past their advance.
+        const double w = charWidth(q.c) / tpp();
+        runs.add(QRectF(q.at.x() - 4, q.at.y() - 2, w + 8, m_lineHeight + 4).toAlignedRect());
+    }
+    m_queuedRegionCache = runs.region();
+    m_queuedRegionOf = m_queued.size();
+    return m_queuedRegionCache;
 }
 
 const CanvasWidget::Glyph &CanvasWidget::glyph(char16_t c)
@@ -256,10 +288,14 @@ const CanvasWidget::Glyph &CanvasWidget::glyph(char16_t c)
     return *m_glyphs.insert(c, g);
 }
 
-void CanvasWidget::flushQueued()
+void CanvasWidget::flushQueued(bool repaint)
 {
     if (m_queued.empty())
         return;
+    const QRegion area = queuedRegion();
+    m_drawn.add(area);
+    if (repaint)
+        markDirty(area);
     // One glyph run per font, in drawing order within each font; characters of different
     // fonts do not overlap on a page, so the order between fonts does not show.
     std::vector<QList<quint32>> indexes(m_rawFonts.size());
@@ -275,9 +311,7 @@ void CanvasWidget::flushQueued()
         indexes[size_t(g.font)].append(g.index);
         positions[size_t(g.font)].append(q.at + g.offset);
     }
-    m_queued.clear();
-    m_drawn.add(m_queuedArea.region());
-    m_queuedArea.clear();
+    dropQueued();
     QPainter &p = painter();
     for (size_t f = 0; f < indexes.size(); ++f) {
         if (indexes[f].isEmpty())
@@ -294,15 +328,22 @@ void CanvasWidget::markDrawn(const QRectF &r)
 {
     if (r.isEmpty())
         return;
-    const QRect box = r.toAlignedRect().adjusted(-2, -2, 2, 2);
-    m_drawn.add(QRegion(box));
+    const QRegion box(r.toAlignedRect().adjusted(-2, -2, 2, 2));
+    m_drawn.add(box);
     markDirty(box);
 }
 
-void CanvasWidget::markDirty(const QRect &r)
+void CanvasWidget::markDirty(const QRegion &r)
 {
     m_dirty.add(r);
     scheduleUpdate();
+}
+
+void CanvasWidget::dropQueued()
+{
+    m_queued.clear();
+    m_queuedRegionOf = 0;
+    m_queuedRegionCache = QRegion();
 }
 
 void CanvasWidget::scheduleUpdate()
@@ -320,6 +361,7 @@ void CanvasWidget::dropFontCaches()
     m_glyphs.clear();
     m_rawFonts.clear();
     m_widths.clear();
+    m_asciiWidths.fill(-1);
     m_lineHeight = -1;
     m_tpp = -1;
 }
@@ -357,8 +399,7 @@ bool CanvasWidget::drawPicture(const QString &file, const Rect &target)
 void CanvasWidget::cls()
 {
     // Characters still queued were never rendered: dropping them is all their wipe takes.
-    m_queued.clear();
-    m_queuedArea.clear();
+    dropQueued();
     endPainter();
     // Only what was rendered since the last wipe needs clearing and repainting.
     const QRegion area = m_drawn.region().intersected(m_layer.rect());
@@ -367,10 +408,8 @@ void CanvasWidget::cls()
         for (int y = r.top(); y <= r.bottom(); ++y)
             std::memset(m_layer.scanLine(y) + qsizetype(r.left()) * 4, 0, size_t(bytes));
     }
-    if (!area.isEmpty()) {
-        m_dirty.add(area);
-        scheduleUpdate();
-    }
+    if (!area.isEmpty())
+        markDirty(area);
     m_drawn.clear();
 }
 
@@ -406,10 +445,17 @@ QImage CanvasWidget::builtInPicture(const QSize &size)
 
 void CanvasWidget::paintEvent(QPaintEvent *event)
 {
-    flushQueued();
+    const QRegion region = event->region();
+    // Queued characters are rendered now; only what this paint does not cover of them is
+    // left for the next frame.
+    if (!m_queued.empty()) {
+        const QRegion rest = queuedRegion().subtracted(region);
+        flushQueued(false);
+        if (!rest.isEmpty())
+            markDirty(rest);
+    }
     endPainter();
     QPainter p(this);
-    const QRegion region = event->region();
     if (m_pictureShown && m_loaded.isNull() && m_picture.size() != size())
         m_picture = builtInPicture(size()); // once per size
     for (const QRect &r : region) {

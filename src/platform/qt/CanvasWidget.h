@@ -6,10 +6,11 @@
 // The main window widget (app/) derives from it and adds the controls.
 //
 // The page printer draws one character per call, thousands per second. A single character
-// is not drawn at once: it is queued with its position and the queue is rendered as glyph
+// is not drawn at once: it is queued with its position, and the queue is rendered as glyph
 // runs (each character's glyph and font looked up once and cached) before the layer is
-// painted or read, so a page wiped before the next repaint costs almost nothing. Widths of
-// single characters are cached too. Control characters (NUL, CR, LF, ...) draw nothing.
+// painted or read; where the queued characters go is worked out only then, so a page wiped
+// before the next repaint costs a push per character and nothing more. Widths of single
+// characters are cached too. Control characters (NUL, CR, LF, ...) draw nothing.
 // The window is repainted over what was drawn, line run by line run (a page of short lines
 // repaints its lines, not its bounding box): at the next pass of the event loop after a
 // quiet spell, and at most once per frame while drawing goes on. Parts hidden under a
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -106,11 +108,16 @@ private:
     void endPainter();
     void ensureLayer();
     const Glyph &glyph(char16_t c);
-    // Renders the queued characters onto the layer.
-    void flushQueued();
+    double charWidth(char16_t c) const; // twips
+    // Renders the queued characters onto the layer; with repaint, also marks them for the
+    // next frame.
+    void flushQueued(bool repaint = true);
+    void dropQueued();
+    // Where the queued characters go (kept while no character is added).
+    QRegion queuedRegion();
     // Something was drawn there: repaint it, and wipe it at the next cls().
     void markDrawn(const QRectF &r);
-    void markDirty(const QRect &r);
+    void markDirty(const QRegion &r);
     void scheduleUpdate();
     // What visible text views cover of the surface (their opaque viewports).
     QRegion covered() const;
@@ -127,12 +134,14 @@ private:
     std::vector<Queued> m_queued;
     QHash<char16_t, Glyph> m_glyphs;
     std::vector<QRawFont> m_rawFonts;
-    mutable QHash<char16_t, double> m_widths; // twips
-    double m_lineHeight = -1;                 // pixels, for the repaint rectangle
-    mutable double m_tpp = -1;                // twips per pixel, -1: not known yet
-    Runs m_dirty;                             // to repaint at the next frame
-    Runs m_drawn;                             // rendered on the layer since the last cls()
-    Runs m_queuedArea;                        // where the queued characters go
+    mutable QHash<char16_t, double> m_widths;      // twips
+    mutable std::array<double, 128> m_asciiWidths; // twips, -1: not known yet
+    double m_lineHeight = -1;                      // pixels, for the repaint rectangle
+    mutable double m_tpp = -1;                     // twips per pixel, -1: not known yet
+    Runs m_dirty;                                  // to repaint at the next frame
+    Runs m_drawn;                                  // rendered on the layer since the last cls()
+    QRegion m_queuedRegionCache;                   // queuedRegion() of the first ...
+    size_t m_queuedRegionOf = 0;                   // ... this many queued characters
     QTimer m_updateTimer;
     QElapsedTimer m_sinceUpdate;
 };

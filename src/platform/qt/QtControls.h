@@ -59,7 +59,11 @@ public:
     }
     void appendCaption(const QString &text) override
     {
-        m_caption.append(text);
+        // The page text grows a received character at a time.
+        if (text.size() == 1)
+            m_caption.append(text.front());
+        else
+            m_caption.append(text);
         m_widgetStale = !m_visible;
         if (m_visible)
             m_w->setText(m_caption);
