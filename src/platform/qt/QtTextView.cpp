@@ -15,7 +15,18 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
     m_w->setContextMenuPolicy(Qt::NoContextMenu);
     m_w->setUndoRedoEnabled(false);
     m_syncTimer.setSingleShot(true);
-    QObject::connect(&m_syncTimer, &QTimer::timeout, [this] { sync(); });
+    QObject::connect(&m_syncTimer, &QTimer::timeout, [this] {
+        // A flood (more than a screenful since the last update) is shown a few times a
+        // second, the way a classic terminal jumps: its first burst at once, the rest at
+        // kFloodFrameMs.
+        const int added = m_rebuild ? m_model.length() : m_model.length() - m_synced;
+        const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFloodFrameMs;
+        if (added > kFloodChars && since < kFloodFrameMs) {
+            m_syncTimer.start(int(kFloodFrameMs - since));
+            return;
+        }
+        sync();
+    });
 }
 
 void QtTextView::setText(const QString &text)

@@ -3,7 +3,9 @@
 // a plain string (TextModel), cheap to append to; the widget is brought up to date once
 // per burst of changes, appending only what was added when the change was a plain append:
 // at the next pass of the event loop after a quiet spell, and at most once per frame
-// (kFrameMs) while text keeps coming, so a fast device costs a few repaints a second. Line ends
+// (kFrameMs) while text keeps coming. A flood, more than kFloodChars between two updates,
+// is shown every kFloodFrameMs (after its first burst, which shows at once): nobody reads
+// text that fast, and each update lays out and repaints the whole view. Line ends
 // show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other control characters show
 // as nothing. Typing never edits the view: the device's echo, shown by the receive path, is what
 // the operator sees.
@@ -42,6 +44,8 @@ public:
     // before it (a CR there swallows a leading LF).
     static QString displayText(const QString &raw, QChar previousRaw = QChar());
     static constexpr int kFrameMs = 33;
+    static constexpr int kFloodChars = 2000;
+    static constexpr int kFloodFrameMs = 500;
 
 private:
     void scheduleSync();
