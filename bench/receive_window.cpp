@@ -11,6 +11,7 @@
 // pause at each full page), some 25 KB/s.
 //
 // The screens at the end of each phase are kept in $TMPDIR/benchterm-receive-window/.
+// A flood ends when the program has logged a marker written after it (see flood()).
 // CPU time is read from the kernel's per-thread run time (/proc/PID/task/*/schedstat), in
 // nanoseconds; the X server's share is printed beside each figure for information.
 //
@@ -150,10 +151,24 @@ void quiet(const Cpu &cpu)
     }
 }
 
-// A flood of the text as fast as the program reads it: CPU seconds per MB, up to the
-// moment the program is quiet again.
-double flood(Pty &pty, const Cpu &program, double megabytes)
+// Whether the file ends with text that contains the marker (only its last 64 KB are read).
+bool tailHas(const QString &file, const QByteArray &marker)
 {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.seek(std::max<qint64>(0, f.size() - 65536));
+    return f.read(65536).contains(marker);
+}
+
+// A flood of the text as fast as the program reads it: CPU seconds per MB, up to the
+// moment the program has shown all of it and is quiet again. The program reads faster
+// than it shows, so the end is known from its capture log: a marker line, followed by
+// enough empty lines to fill its page, is logged once everything before it was shown.
+double flood(Pty &pty, const Cpu &program, double megabytes, const QString &captureLog)
+{
+    static int floods = 0;
+    const QByteArray marker = "END-OF-FLOOD-" + QByteArray::number(++floods);
     QElapsedTimer wall;
     wall.start();
     QByteArray block = switchText();
@@ -164,6 +179,9 @@ double flood(Pty &pty, const Cpu &program, double megabytes)
     const qint64 p0 = program.ns();
     for (qint64 left = qint64(megabytes * double(1 << 20)); left > 0; left -= block.size())
         pty.write(left >= block.size() ? block : block.left(left));
+    pty.write(marker + QByteArray("\r\n").repeated(150));
+    while (!tailHas(captureLog, marker))
+        QThread::msleep(200);
     quiet(program);
     std::printf("flood of %.0f MB taken in %.1f s\n", megabytes, double(wall.elapsed()) / 1000);
     return double(program.ns() - p0) / 1e9 / megabytes;
@@ -222,6 +240,7 @@ TEST_F(ReceiveWindow, Benchterm)
     openPort();
     const Cpu program{{int(app.processId())}};
     const Cpu xserver{{xvfb->pid()}};
+    const QString log = folder.filePath(QStringLiteral("110.txt"));
 
     // The picture screen is the one shown after start-up.
     quiet(program);
@@ -229,8 +248,7 @@ TEST_F(ReceiveWindow, Benchterm)
         const Profile profile(int(app.processId()), QStringLiteral("picture"));
         g_results.picture = paced(*pty, program, xserver, g_seconds);
     }
-    QThread::msleep(300);
-    const QImage picture = grab();
+    const QImage picture = settled();
     keepScreen(picture, QStringLiteral("benchterm-picture-paced"));
 
     // Ctrl+F: the terminal view.
@@ -243,9 +261,9 @@ TEST_F(ReceiveWindow, Benchterm)
     }
     {
         const Profile profile(int(app.processId()), QStringLiteral("flood-view"));
-        g_results.floodView = flood(*pty, program, g_floodMb);
+        g_results.floodView = flood(*pty, program, g_floodMb, log);
     }
-    keepScreen(grab(), QStringLiteral("benchterm-view"));
+    keepScreen(settled(), QStringLiteral("benchterm-view"));
 
     // Ctrl+F in the view: the picture screen again.
     const QImage view = grab();
@@ -253,9 +271,9 @@ TEST_F(ReceiveWindow, Benchterm)
     ASSERT_FALSE(waitChange(view, rect(Ctl::View)).isNull()) << "the view did not hide";
     {
         const Profile profile(int(app.processId()), QStringLiteral("flood-picture"));
-        g_results.floodPicture = flood(*pty, program, g_floodPictureMb);
+        g_results.floodPicture = flood(*pty, program, g_floodPictureMb, log);
     }
-    keepScreen(grab(), QStringLiteral("benchterm-picture"));
+    keepScreen(settled(), QStringLiteral("benchterm-picture"));
 }
 
 // xterm running picocom on its own pseudo-terminal, on an X server of the same kind.
