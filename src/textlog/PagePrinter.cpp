@@ -29,9 +29,9 @@ void wrapLine(Session &f, double left)
 // tells the operator once.
 void logPage(Session &f)
 {
-    const QString page = f.Label2.caption();
     QString why;
-    if (f.files.appendLog(f.files.path(file::captureLog), page + QStringLiteral("\r\n"), &why)) {
+    if (f.files.appendLog(f.files.path(file::captureLog),
+                          f.Label2.caption() + QStringLiteral("\r\n"), &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;

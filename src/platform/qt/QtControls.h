@@ -4,6 +4,7 @@
 // places its widget at the rounded pixels.
 
 #include "platform/Controls.h"
+#include "platform/GrowingText.h"
 #include "platform/qt/Twips.h"
 
 #include <QLabel>
@@ -45,14 +46,14 @@ protected:
 class QtLabel final : public QtControl<Label, QLabel>
 {
 public:
-    explicit QtLabel(QLabel *widget) : QtControl(widget), m_caption(widget->text()) {}
-    QString caption() const override { return m_caption; }
+    explicit QtLabel(QLabel *widget) : QtControl(widget) { m_caption.assign(widget->text()); }
+    QString caption() const override { return m_caption.str(); }
     void setCaption(const QString &caption) override
     {
         // The same caption again repaints nothing.
-        if (caption == m_caption && !m_widgetStale)
+        if (caption == m_caption.str() && !m_widgetStale)
             return;
-        m_caption = caption;
+        m_caption.assign(caption); // the page text empties at every page: its storage stays
         m_widgetStale = !m_visible;
         if (m_visible)
             m_w->setText(caption);
@@ -60,18 +61,15 @@ public:
     void appendCaption(const QString &text) override
     {
         // The page text grows a received character at a time.
-        if (text.size() == 1)
-            m_caption.append(text.front());
-        else
-            m_caption.append(text);
+        m_caption.append(text);
         m_widgetStale = !m_visible;
         if (m_visible)
-            m_w->setText(m_caption);
+            m_w->setText(m_caption.str());
     }
     void setVisible(bool visible) override
     {
         if (visible && m_widgetStale) {
-            m_w->setText(m_caption);
+            m_w->setText(m_caption.str());
             m_widgetStale = false;
         }
         QtControl::setVisible(visible);
@@ -80,7 +78,7 @@ public:
     void setFontSize(double points) override;
 
 private:
-    QString m_caption;
+    GrowingText m_caption;
     bool m_widgetStale = false;
 };
 
