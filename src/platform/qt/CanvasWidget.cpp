@@ -43,7 +43,7 @@ CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
         // characters it covers wait there too (a wipe may drop them before they ever show).
         const QRegion open = QRegion(rect()).subtracted(covered());
         if (!m_queued.empty() && queuedRegion().intersects(open))
-            flushQueued();
+            flushQueuedMeeting(open);
         const QRegion region = m_dirty.region().intersected(open);
         m_dirty.clear();
         if (!region.isEmpty())
@@ -249,17 +249,39 @@ QRegion CanvasWidget::queuedRegion()
 {
     if (m_queuedRegionOf == m_queued.size())
         return m_queuedRegionCache;
-    if (m_lineHeight < 0)
-        m_lineHeight = QFontMetricsF(font(), &m_layer).height();
     Runs runs;
-    for (const Queued &q : m_queued) {
-        // With room for antialiasing and glyphs that reach past their advance.
-        const double w = charWidth(q.c) / tpp();
-        runs.add(QRectF(q.at.x() - 4, q.at.y() - 2, w + 8, m_lineHeight + 4).toAlignedRect());
-    }
+    for (const Queued &q : m_queued)
+        runs.add(boxOf(q));
     m_queuedRegionCache = runs.region();
     m_queuedRegionOf = m_queued.size();
     return m_queuedRegionCache;
+}
+
+QRect CanvasWidget::boxOf(const Queued &q)
+{
+    if (m_lineHeight < 0)
+        m_lineHeight = QFontMetricsF(font(), &m_layer).height();
+    // With room for antialiasing and glyphs that reach past their advance.
+    const double w = charWidth(q.c) / tpp();
+    return QRectF(q.at.x() - 4, q.at.y() - 2, w + 8, m_lineHeight + 4).toAlignedRect();
+}
+
+void CanvasWidget::flushQueuedMeeting(const QRegion &open)
+{
+    // Under a shown text view only the characters at its edges can show: the others stay
+    // queued, for a wipe to drop or the view's going away to render.
+    std::vector<Queued> now, later;
+    for (const Queued &q : m_queued)
+        (open.intersects(boxOf(q)) ? now : later).push_back(q);
+    if (later.empty()) {
+        flushQueued();
+        return;
+    }
+    m_queued.swap(now);
+    m_queuedRegionOf = kNotWorkedOut;
+    flushQueued();
+    m_queued.swap(later);
+    m_queuedRegionOf = kNotWorkedOut;
 }
 
 const CanvasWidget::Glyph &CanvasWidget::glyph(char16_t c)
@@ -400,6 +422,8 @@ void CanvasWidget::cls()
 {
     // Characters still queued were never rendered: dropping them is all their wipe takes.
     dropQueued();
+    if (m_drawn.isEmpty())
+        return; // nothing rendered since the last wipe: a flood's pages mostly
     endPainter();
     // Only what was rendered since the last wipe needs clearing and repainting.
     const QRegion area = m_drawn.region().intersected(m_layer.rect());

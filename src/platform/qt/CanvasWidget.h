@@ -113,8 +113,11 @@ private:
     // next frame.
     void flushQueued(bool repaint = true);
     void dropQueued();
-    // Where the queued characters go (kept while no character is added).
+    // Renders the queued characters whose boxes meet the region; the others stay queued.
+    void flushQueuedMeeting(const QRegion &open);
+    // Where the queued characters go (kept while no character is added), and one of them.
     QRegion queuedRegion();
+    QRect boxOf(const Queued &q);
     // Something was drawn there: repaint it, and wipe it at the next cls().
     void markDrawn(const QRectF &r);
     void markDirty(const QRegion &r);
@@ -142,6 +145,7 @@ private:
     Runs m_drawn;                                  // rendered on the layer since the last cls()
     QRegion m_queuedRegionCache;                   // queuedRegion() of the first ...
     size_t m_queuedRegionOf = 0;                   // ... this many queued characters
+    static constexpr size_t kNotWorkedOut = size_t(-1);
     QTimer m_updateTimer;
     QElapsedTimer m_sinceUpdate;
 };

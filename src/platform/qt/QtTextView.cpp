@@ -16,13 +16,16 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
     m_w->setUndoRedoEnabled(false);
     m_syncTimer.setSingleShot(true);
     QObject::connect(&m_syncTimer, &QTimer::timeout, [this] {
-        // A flood (more than a screenful since the last update) is shown a few times a
-        // second, the way a classic terminal jumps: its first burst at once, the rest at
-        // kFloodFrameMs.
+        // A flood (more than a screenful since the last update) is shown every
+        // kFloodFrameMs, the way a classic terminal jumps: its first burst at once, and its
+        // end as soon as kFloodQuietMs pass without more text.
         const int added = m_rebuild ? m_model.length() : m_model.length() - m_synced;
         const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFloodFrameMs;
-        if (added > kFloodChars && since < kFloodFrameMs) {
-            m_syncTimer.start(int(kFloodFrameMs - since));
+        const bool ended = m_heldBack && !m_changed;
+        m_changed = false;
+        if (!ended && added > kFloodChars && since < kFloodFrameMs) {
+            m_heldBack = true;
+            m_syncTimer.start(int(std::min<qint64>(kFloodQuietMs, kFloodFrameMs - since)));
             return;
         }
         sync();
@@ -72,9 +75,11 @@ void QtTextView::setVisible(bool visible)
 
 void QtTextView::scheduleSync()
 {
+    m_changed = true;
     // A hidden view is brought up to date when it is shown.
-    if (m_syncTimer.isActive() || !m_visible)
+    if (m_syncDue || !m_visible)
         return;
+    m_syncDue = true;
     const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFrameMs;
     m_syncTimer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }
@@ -102,6 +107,8 @@ QString QtTextView::displayText(const QString &raw, QChar previousRaw)
 void QtTextView::sync()
 {
     m_syncTimer.stop();
+    m_syncDue = false;
+    m_heldBack = false;
     m_sinceSync.start();
     const QString &t = m_model.text();
     QScrollBar *bar = m_w->verticalScrollBar();
