@@ -87,9 +87,11 @@ QRegion CanvasWidget::covered() const
         const auto *area = qobject_cast<const QAbstractScrollArea *>(o);
         if (!area || !area->isVisible())
             continue;
+        // An opaque viewport, and around it the frame and scroll bar, which the style
+        // paints whole.
         const QWidget *port = area->viewport();
         if (port && port->isVisible() && port->autoFillBackground())
-            r += QRect(port->mapTo(this, QPoint(0, 0)), port->size());
+            r += area->geometry();
     }
     return r;
 }

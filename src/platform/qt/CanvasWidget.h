@@ -122,7 +122,8 @@ private:
     void markDrawn(const QRectF &r);
     void markDirty(const QRegion &r);
     void scheduleUpdate();
-    // What visible text views cover of the surface (their opaque viewports).
+    // What visible text views cover of the surface (an opaque viewport with its frame and
+    // scroll bars).
     QRegion covered() const;
     void dropFontCaches();
 
