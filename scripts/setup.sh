@@ -10,6 +10,7 @@ BENCHTERM_PACKAGES=(
   clang clang-format libclang-rt-14-dev
   desktop-file-utils appstream lintian dpkg-dev
   postgresql libpq-dev
+  xterm picocom linux-perf valgrind
 )
 
 benchterm_install_missing() {

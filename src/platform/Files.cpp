@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,14 +19,21 @@ namespace bt
 
 QString Files::path(const QString &literal) const
 {
+    // The same literal is asked for again and again (the capture log at every page).
+    const QString folderNow = folder();
+    if (literal == m_lastLiteral && folderNow == m_lastFolder)
+        return m_lastPath;
     QString name = literal;
     while (name.startsWith(u'/') || name.startsWith(u'\\'))
         name.remove(0, 1);
     name.replace(u'\\', u'/');
-    QString dir = folder();
+    QString dir = folderNow;
     while (dir.endsWith(u'/') && dir.size() > 1)
         dir.chop(1);
-    return dir + u'/' + name;
+    m_lastLiteral = literal;
+    m_lastFolder = folderNow;
+    m_lastPath = dir + u'/' + name;
+    return m_lastPath;
 }
 
 DiskFiles::DiskFiles(QString folder) : m_folder(std::move(folder)) {}
@@ -62,6 +72,7 @@ bool DiskFiles::exists(const QString &path) const
 
 ReadResult DiskFiles::readText(const QString &path, qint64 maxBytes, ReadPart part) const
 {
+    flushHeld(path);
     ReadResult r;
     const QFileInfo info(path);
     if (info.isDir()) {
@@ -125,6 +136,7 @@ bool fail(QString *error, const QFileDevice &f)
 
 bool DiskFiles::rewrite(const QString &path, const QString &text, QString *error)
 {
+    flushHeld(path);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(error, f);
@@ -134,37 +146,104 @@ bool DiskFiles::rewrite(const QString &path, const QString &text, QString *error
     return true;
 }
 
-namespace
+bool DiskFiles::append(const QString &path, const QString &text, QString *error)
 {
-bool appendBytes(const QString &path, const QString &text, bool sync, QString *error)
-{
+    flushHeld(path);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return fail(error, f);
     const QByteArray bytes = encodeGb18030(text);
     if (f.write(bytes) != bytes.size() || !f.flush())
         return fail(error, f);
-    if (sync && ::fsync(f.handle()) != 0) {
+    if (::fsync(f.handle()) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(errno));
         return false;
     }
     return true;
 }
+
+namespace
+{
+// Writes the bytes from the front, as far as the system takes them; returns how many went.
+qsizetype writeOut(int fd, const QByteArray &bytes, QString *error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(strerror(n < 0 ? errno : ENOSPC));
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
 } // namespace
 
-bool DiskFiles::append(const QString &path, const QString &text, QString *error)
+bool DiskFiles::HeldLog::flush(QString *error)
 {
-    return appendBytes(path, text, true, error);
+    if (!pending.isEmpty() && fd >= 0)
+        pending.remove(0, writeOut(fd, pending, error));
+    failed = !pending.isEmpty();
+    return !failed;
+}
+
+void DiskFiles::flushHeld(const QString &path) const
+{
+    const auto held = m_heldLogs.find(path);
+    if (held != m_heldLogs.end())
+        held->second.flush(nullptr);
 }
 
 bool DiskFiles::appendLog(const QString &path, const QString &text, QString *error)
 {
-    return appendBytes(path, text, false, error);
+    HeldLog &log = m_heldLogs[path];
+    if (log.fd < 0) {
+        log.fd = ::open(QFile::encodeName(path).constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (log.fd < 0) {
+            if (error)
+                *error = QString::fromLocal8Bit(strerror(errno));
+            if (log.pending.isEmpty())
+                m_heldLogs.erase(path);
+            return false;
+        }
+    }
+    // What an earlier write left behind goes first; while the system refuses it, this text
+    // is refused too (the caller keeps it), so nothing is lost and nothing written twice.
+    if (log.failed && !log.flush(error))
+        return false;
+    const QByteArray bytes = encodeGb18030(text);
+    log.pending += bytes;
+    if (log.pending.size() >= kLogBufferBytes && !log.flush(error) &&
+        log.pending.size() >= bytes.size()) {
+        // None of this text went out: refused. (Part of it went: the rest follows later.)
+        log.pending.chop(bytes.size());
+        log.failed = true;
+        return false;
+    }
+    return true;
+}
+
+void DiskFiles::closeHeld()
+{
+    for (auto it = m_heldLogs.begin(); it != m_heldLogs.end();) {
+        HeldLog &log = it->second;
+        log.flush(nullptr); // what the system refuses now waits for the next append
+        if (log.fd >= 0)
+            ::close(log.fd);
+        log.fd = -1;
+        it = log.pending.isEmpty() ? m_heldLogs.erase(it) : std::next(it);
+    }
 }
 
 bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QString *error)
 {
+    flushHeld(path);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return fail(error, f);
@@ -182,7 +261,10 @@ bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QStr
     return true;
 }
 
-DiskFiles::~DiskFiles() = default;
+DiskFiles::~DiskFiles()
+{
+    closeHeld();
+}
 
 bool DiskFiles::tryLock(const QString &path, QString *why)
 {

@@ -1,6 +1,10 @@
 #pragma once
 // Text files in the program's folder. Every file is opened, read or written and closed
-// within one call; nothing stays open.
+// within one call, except the logs written with appendLog: a log stays open from its first
+// append until closeHeld(), which the session calls whenever its outermost handler returns,
+// and what is appended to it goes to the system then (or when 64 KB have gathered, or
+// before the file is read or written otherwise), so a switch printing at full speed costs
+// one open and one write per handler, not per page. Nothing stays open between handlers.
 //
 // Reading: UTF-8 when the bytes are valid UTF-8 (a BOM is dropped), otherwise GB18030.
 // The files the program reads are small; one bigger than the limit is refused (or, for the
@@ -55,8 +59,12 @@ public:
     // records that must survive a crash or a power cut.
     virtual bool append(const QString &path, const QString &text, QString *error = nullptr) = 0;
     // Append without waiting for the disk: for the capture log, written page by page while
-    // a switch prints at full speed.
+    // a switch prints at full speed. The text may wait in memory until closeHeld(). A write
+    // the system refused is retried first at the next append, which fails (and the caller
+    // keeps its text) while the system still refuses it: nothing is lost or written twice.
     virtual bool appendLog(const QString &path, const QString &text, QString *error = nullptr) = 0;
+    // Writes out and closes the logs appendLog holds.
+    virtual void closeHeld() {}
     // Replace the whole file atomically (temporary file, sync, rename).
     virtual bool replaceAtomically(const QString &path, const QString &text,
                                    QString *error = nullptr) = 0;
@@ -66,6 +74,10 @@ public:
     // A lock left by a process that died is taken over.
     virtual bool tryLock(const QString &path, QString *why = nullptr) = 0;
     virtual void unlock(const QString &path) = 0;
+
+private:
+    // The last path() worked out, and from what.
+    mutable QString m_lastLiteral, m_lastFolder, m_lastPath;
 };
 
 class DiskFiles : public Files
@@ -79,6 +91,7 @@ public:
     bool rewrite(const QString &path, const QString &text, QString *error = nullptr) override;
     bool append(const QString &path, const QString &text, QString *error = nullptr) override;
     bool appendLog(const QString &path, const QString &text, QString *error = nullptr) override;
+    void closeHeld() override;
     bool replaceAtomically(const QString &path, const QString &text,
                            QString *error = nullptr) override;
     bool tryLock(const QString &path, QString *why = nullptr) override;
@@ -88,6 +101,16 @@ public:
 private:
     QString m_folder;
     std::map<QString, std::unique_ptr<QLockFile>> m_locks;
+    // A log appendLog holds: its descriptor (-1: closed) and the bytes not yet written.
+    struct HeldLog {
+        int fd = -1;
+        QByteArray pending;
+        bool failed = false; // the system refused the last write
+        bool flush(QString *error);
+    };
+    static constexpr qsizetype kLogBufferBytes = 64 * 1024;
+    void flushHeld(const QString &path) const;
+    mutable std::map<QString, HeldLog> m_heldLogs;
 };
 
 } // namespace bt

@@ -1,7 +1,10 @@
 #pragma once
 // The text of a rich-text view as a plain string with an insertion point: the semantics of
 // Text, SelStart and SelText that every TextView implementation shares. Appending at the
-// end is cheap (amortised), which the receive path relies on.
+// end is cheap (amortised, a character at a time without a call into Qt), which the receive
+// path relies on.
+
+#include "platform/GrowingText.h"
 
 #include <QString>
 
@@ -11,11 +14,11 @@ namespace bt
 class TextModel
 {
 public:
-    const QString &text() const { return m_text; }
+    const QString &text() const { return m_text.str(); }
     int length() const { return int(m_text.size()); }
     void setText(const QString &text)
     {
-        m_text = text;
+        m_text.assign(text); // a flood clears the view at every chunk: the storage stays
         m_selStart = 0;
     }
     int selStart() const { return m_selStart; }
@@ -30,13 +33,13 @@ public:
         if (at == length())
             m_text.append(s);
         else
-            m_text.insert(at, s);
+            m_text.edit().insert(at, s);
         m_selStart = at + int(s.size());
         return at;
     }
 
 private:
-    QString m_text;
+    GrowingText m_text;
     int m_selStart = 0;
 };
 

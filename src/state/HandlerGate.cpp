@@ -31,8 +31,11 @@ bool HandlerGate::run(Kind kind, const std::function<void()> &f, const void *sou
         return false;
     }
     invoke(kind, f);
-    if (m_depth == 0)
+    if (m_depth == 0) {
         drain();
+        if (m_depth == 0 && m_idle)
+            m_idle();
+    }
     return true;
 }
 

@@ -10,7 +10,8 @@
 //    box waited fires once when it closes, never in a burst);
 //  - during a handler's single pass over pending events (yield), keys, clicks, ticks and,
 //    from a non-receive handler, receive events run to completion inside it.
-// The session owns one gate; every entry point of Form1 runs through it.
+// The session owns one gate; every entry point of Form1 runs through it. When the outermost
+// handler has returned (and the work it held has run), the gate calls its idle action.
 
 #include <deque>
 #include <functional>
@@ -36,6 +37,9 @@ public:
 
     int heldCount() const { return int(m_held.size()); }
 
+    // Called each time the outermost handler has returned and nothing held is left to run.
+    void setIdleAction(std::function<void()> idle) { m_idle = std::move(idle); }
+
 private:
     bool mustHold(Kind kind) const;
     void invoke(Kind kind, const std::function<void()> &f);
@@ -52,6 +56,7 @@ private:
         const void *source;
     };
     std::deque<Held> m_held;
+    std::function<void()> m_idle;
 };
 
 } // namespace bt

@@ -29,9 +29,9 @@ void wrapLine(Session &f, double left)
 // tells the operator once.
 void logPage(Session &f)
 {
-    const QString page = f.Label2.caption();
     QString why;
-    if (f.files.appendLog(f.files.path(file::captureLog), page + QStringLiteral("\r\n"), &why)) {
+    if (f.files.appendLog(f.files.path(file::captureLog),
+                          f.Label2.caption() + QStringLiteral("\r\n"), &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;
@@ -86,8 +86,16 @@ void printboy(Session &f, const QString &girl)
     }
 
     const QChar lineBreak = f.ufo.size() == 1 ? f.ufo.at(0) : QChar(0xFFFF);
+    // One character at a time; a text of one character (the receive path's case) is
+    // passed on as it is, a longer one through one reused string.
+    const bool single = girl.size() == 1;
+    QString one;
+    if (!single)
+        one.resize(1);
     for (const QChar c : girl) {
-        const QString s(c);
+        if (!single)
+            one[0] = c;
+        const QString &s = single ? girl : one;
         if (c != lineBreak) {
             f.surface.drawText(f.zuobiaox, f.zuobiaoy, s);
             f.zuobiaox += f.surface.textWidth(s) + kCharGap;

@@ -79,6 +79,9 @@ void Rig::writeFile(const QString &name, const QByteArray &bytes) const
 
 QByteArray Rig::readFile(const QString &name) const
 {
+    // The logs a handler appended to are written out when it returns; a test that called a
+    // unit directly looks at the folder after that point.
+    files->closeHeld();
     QFile f(path(name));
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();

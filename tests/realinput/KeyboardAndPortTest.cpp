@@ -125,6 +125,57 @@ TEST_F(Screens, TopPictureOutlivesAWipeOfTheDrawing)
         << "the window's picture went with the wipe";
 }
 
+// Pixels in the area dark enough to be text (the pictures and the view are light).
+int inked(const QImage &img, const QRect &area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += c.red() + c.green() + c.blue() < 200;
+        }
+    return n;
+}
+
+// Received text shows on the picture screen, then in the terminal view (its last line at
+// the bottom); what the page printer drew under the view meanwhile shows when the view
+// goes away.
+TEST_F(Screens, StreamedTextShowsOnBothScreensAndUnderTheView)
+{
+    start();
+    openPort();
+    const QRect area = rect(Ctl::Label1);
+    const int blank = inked(settled(), area);
+
+    auto stream = [&](const QByteArray &word, int lines) {
+        for (int i = 0; i < lines; ++i)
+            device(word + " GigabitEthernet0/" + QByteArray::number(i) + "\r\n");
+    };
+    stream("interface", 12);
+    ASSERT_TRUE(waitFor([&] { return inked(grab(), area) > blank + 1500; }))
+        << "no text on the picture screen";
+    keep(settled(), QStringLiteral("picture-screen"));
+
+    x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
+    ASSERT_TRUE(waitFor([&] { return shareOf(grab(), area, kViewGreen) > 0.8; }));
+    // Two pages and more: the page printer wipes what it drew before the view came.
+    stream("description", 60);
+    device("LASTLINE\r\n");
+    const QRect bottom(area.left(), area.top() + area.height() * 3 / 4, area.width(),
+                       area.height() / 4);
+    ASSERT_TRUE(waitFor([&] { return inked(grab(), bottom) > 1500; }))
+        << "the view does not show the newest lines at its bottom";
+    const QImage view = settled();
+    keep(view, QStringLiteral("terminal-view"));
+    EXPECT_GT(shareOf(view, area, kViewGreen), 0.6) << "the drawing shows through the view";
+
+    x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
+    ASSERT_FALSE(waitChange(view, area).isNull()) << "the view did not go away";
+    const QImage back = settled();
+    keep(back, QStringLiteral("picture-screen-again"));
+    EXPECT_GT(inked(back, area), blank + 1500) << "the text drawn under the view is missing";
+}
+
 // Keys that no handler consumes move and scroll the terminal view: PageUp shows older
 // text, End goes back; Up stays history recall.
 TEST_F(ViewKeys, PageUpAndEndScrollTheView)

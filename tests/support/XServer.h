@@ -30,6 +30,7 @@ public:
 
     bool ok() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; }
+    int pid() const { return m_pid; }
     // Why it could not start.
     QString error() const { return m_error; }
 

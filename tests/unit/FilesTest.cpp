@@ -1,10 +1,13 @@
 // The folder lock of the file layer: held by one owner at a time, taken over from a dead
-// owner, and from a lock file that names no owner once it is a few seconds old.
+// owner, and from a lock file that names no owner once it is a few seconds old. The logs:
+// held open from their first append until closeHeld(), every append readable at once.
 
 #include "platform/Files.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,77 @@ TEST(FolderLock, OneOwnerAtATimeAndAnUnnamedOldLockIsTakenOver)
                                   QFileDevice::FileModificationTime));
     }
     EXPECT_TRUE(first.tryLock(lock));
+}
+
+// How many descriptors of this process have the file open.
+int openCount(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+        n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
+    return n;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A log is opened once and written out when it is closed, or at once when the program
+// reads it; the file is closed after closeHeld() and made again if it went meanwhile.
+TEST(Logs, HeldUntilClosedAndReadableAtOnceThroughTheProgram)
+{
+    QTemporaryDir dir;
+    DiskFiles files(dir.path());
+    const QString log = files.path(QStringLiteral("/110.txt"));
+    const QString other = files.path(QStringLiteral("/switch.txt"));
+    const QByteArray page = "\xB5\xDA\xD2\xBB\xD2\xB3\r\n"; // 第一页, GB18030
+
+    ASSERT_TRUE(files.appendLog(log, QStringLiteral("第一页\r\n")));
+    ASSERT_TRUE(files.appendLog(log, QStringLiteral("two\r\n")));
+    ASSERT_TRUE(files.appendLog(other, QStringLiteral("x")));
+    EXPECT_EQ(openCount(log), 1) << "one descriptor, kept for the next page";
+    EXPECT_EQ(openCount(other), 1);
+    const ReadResult read = files.readText(log);
+    EXPECT_EQ(read.text, QStringLiteral("第一页\r\ntwo\r\n")) << "a read sees every append";
+    ASSERT_TRUE(files.appendLog(log, QStringLiteral("three\r\n")));
+
+    files.closeHeld();
+    EXPECT_EQ(openCount(log), 0);
+    EXPECT_EQ(openCount(other), 0);
+    EXPECT_EQ(contents(log), page + "two\r\nthree\r\n");
+    EXPECT_EQ(contents(other), QByteArray("x"));
+
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(files.appendLog(log, QStringLiteral("four\r\n")));
+    files.closeHeld();
+    EXPECT_EQ(contents(log), QByteArray("four\r\n"));
+
+    // Text enough to fill the buffer goes out without waiting for the close.
+    const QString big(100000, u'z');
+    ASSERT_TRUE(files.appendLog(log, big));
+    EXPECT_EQ(contents(log).size(), 6 + big.size());
+    files.closeHeld();
+
+    // A device that refuses every write: the text waits, and the next append, which tries
+    // it first, fails (its caller keeps its own text) while the refusal lasts.
+    const QString full = QStringLiteral("/dev/full");
+    QString refused;
+    ASSERT_TRUE(files.appendLog(full, QStringLiteral("page one")));
+    files.closeHeld();
+    EXPECT_FALSE(files.appendLog(full, QStringLiteral("page two"), &refused));
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_FALSE(files.appendLog(full, big)) << "still refused";
+    files.closeHeld();
+
+    // A log that cannot be opened says why and holds nothing.
+    QString why;
+    EXPECT_FALSE(
+        files.appendLog(files.path(QStringLiteral("/no/such/dir.txt")), QStringLiteral("y"), &why));
+    EXPECT_FALSE(why.isEmpty());
 }
 
 } // namespace

@@ -88,5 +88,25 @@ TEST(HandlerGate, ATimerHeldAgainAfterReleaseRunsAgain)
     EXPECT_EQ(ticks, 3);
 }
 
+// The idle action runs once the outermost handler has returned and what it held has run:
+// not inside a yield, not while a box waits.
+TEST(HandlerGate, IdleActionRunsOnceAfterTheOutermostHandlerAndItsHeldWork)
+{
+    HandlerGate gate;
+    QString log;
+    gate.setIdleAction([&] { log.append(u'|'); });
+    gate.run(Kind::Input, [&] {
+        log.append(u'a');
+        gate.beginYield();
+        gate.run(Kind::Input, [&] { log.append(u'y'); });
+        gate.endYield();
+        gate.beginModal();
+        gate.run(Kind::Receive, [&] { log.append(u'r'); });
+        gate.endModal();
+    });
+    gate.run(Kind::Tick, [&] { log.append(u't'); });
+    EXPECT_EQ(log, QStringLiteral("ayr|t|"));
+}
+
 } // namespace
 } // namespace bt

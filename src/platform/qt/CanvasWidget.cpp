@@ -2,6 +2,7 @@
 
 #include "platform/qt/Twips.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImageReader>
@@ -34,12 +35,79 @@ bool drawsNothing(char16_t c)
 CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_asciiWidths.fill(-1);
     m_updateTimer.setSingleShot(true);
     QObject::connect(&m_updateTimer, &QTimer::timeout, this, [this] {
         m_sinceUpdate.start();
-        update(m_dirty.toAlignedRect());
-        m_dirty = QRectF();
+        // What a text view covers is painted from the layer when the view goes away; queued
+        // characters it covers wait there too (a wipe may drop them before they ever show).
+        const QRegion open = QRegion(rect()).subtracted(covered());
+        if (!m_queued.empty() && queuedRegion().intersects(open))
+            flushQueuedMeeting(open);
+        const QRegion region = m_dirty.region().intersected(open);
+        m_dirty.clear();
+        if (!region.isEmpty())
+            update(region);
     });
+}
+
+void CanvasWidget::Runs::add(const QRect &box)
+{
+    if (box.isEmpty())
+        return;
+    if (!m_run.isEmpty() && box.top() == m_run.top() && box.height() == m_run.height() &&
+        box.left() <= m_run.right() + 1 && box.right() + 1 >= m_run.left()) {
+        m_run |= box;
+        return;
+    }
+    if (!m_run.isEmpty())
+        m_done += m_run;
+    m_run = box;
+}
+
+void CanvasWidget::Runs::add(const QRegion &region)
+{
+    if (!m_run.isEmpty()) {
+        m_done += m_run;
+        m_run = QRect();
+    }
+    m_done += region;
+}
+
+void CanvasWidget::Runs::clear()
+{
+    m_run = QRect();
+    m_done = QRegion();
+}
+
+QRegion CanvasWidget::covered() const
+{
+    QRegion r;
+    for (const QObject *o : children()) {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(o);
+        if (!area || !area->isVisible())
+            continue;
+        // An opaque viewport, and around it the frame and scroll bar, which the style
+        // paints whole.
+        const QWidget *port = area->viewport();
+        if (port && port->isVisible() && port->autoFillBackground())
+            r += area->geometry();
+    }
+    return r;
+}
+
+double CanvasWidget::tpp() const
+{
+    if (m_tpp < 0)
+        m_tpp = twipsPerPixel(this);
+    return m_tpp;
+}
+
+void CanvasWidget::setCaption(const QString &caption)
+{
+    // A caption set again unchanged costs the window manager nothing.
+    if (caption != windowTitle())
+        setWindowTitle(caption);
 }
 
 CanvasWidget::~CanvasWidget()
@@ -130,18 +198,17 @@ void CanvasWidget::endPainter()
 
 void CanvasWidget::drawText(double x, double y, const QString &text)
 {
-    const double px = x / twipsPerPixel(this);
-    const double py = y / twipsPerPixel(this);
-    if (m_lineHeight < 0)
-        m_lineHeight = QFontMetricsF(font(), &m_layer).height();
+    const double px = x / tpp();
+    const double py = y / tpp();
     if (text.size() == 1 && !text.at(0).isSurrogate()) {
+        // A character is only queued here: where it goes on screen is worked out when the
+        // queue is rendered, and a wipe before that costs nothing more.
         const char16_t c = text.at(0).unicode();
         if (drawsNothing(c))
             return;
+        if (m_queued.empty())
+            scheduleUpdate();
         m_queued.push_back({QPointF(px, py), c});
-        const QRectF box(px - 2, py, textWidth(text) / twipsPerPixel(this) + 4, m_lineHeight + 2);
-        m_queuedArea |= box;
-        markDirty(box);
         if (m_queued.size() >= kMaxQueued)
             flushQueued();
         return;
@@ -155,16 +222,68 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
 
 double CanvasWidget::textWidth(const QString &text) const
 {
-    if (text.size() == 1) {
-        const auto it = m_widths.constFind(text.at(0).unicode());
+    if (text.size() == 1)
+        return charWidth(text.at(0).unicode());
+    const QFontMetricsF fm(font(), this);
+    return fm.horizontalAdvance(text) * tpp();
+}
+
+double CanvasWidget::charWidth(char16_t c) const
+{
+    const bool ascii = c < m_asciiWidths.size();
+    if (ascii && m_asciiWidths[c] >= 0)
+        return m_asciiWidths[c];
+    if (!ascii) {
+        const auto it = m_widths.constFind(c);
         if (it != m_widths.cend())
             return *it;
     }
     const QFontMetricsF fm(font(), this);
-    const double w = toTwips(fm.horizontalAdvance(text), this);
-    if (text.size() == 1)
-        m_widths.insert(text.at(0).unicode(), w);
+    const double w = fm.horizontalAdvance(QString(QChar(c))) * tpp();
+    if (ascii)
+        m_asciiWidths[c] = w;
+    else
+        m_widths.insert(c, w);
     return w;
+}
+
+QRegion CanvasWidget::queuedRegion()
+{
+    if (m_queuedRegionOf == m_queued.size())
+        return m_queuedRegionCache;
+    Runs runs;
+    for (const Queued &q : m_queued)
+        runs.add(boxOf(q));
+    m_queuedRegionCache = runs.region();
+    m_queuedRegionOf = m_queued.size();
+    return m_queuedRegionCache;
+}
+
+QRect CanvasWidget::boxOf(const Queued &q)
+{
+    if (m_lineHeight < 0)
+        m_lineHeight = QFontMetricsF(font(), &m_layer).height();
+    // With room for antialiasing and glyphs that reach past their advance.
+    const double w = charWidth(q.c) / tpp();
+    return QRectF(q.at.x() - 4, q.at.y() - 2, w + 8, m_lineHeight + 4).toAlignedRect();
+}
+
+void CanvasWidget::flushQueuedMeeting(const QRegion &open)
+{
+    // Under a shown text view only the characters at its edges can show: the others stay
+    // queued, for a wipe to drop or the view's going away to render.
+    std::vector<Queued> now, later;
+    for (const Queued &q : m_queued)
+        (open.intersects(boxOf(q)) ? now : later).push_back(q);
+    if (later.empty()) {
+        flushQueued();
+        return;
+    }
+    m_queued.swap(now);
+    m_queuedRegionOf = kNotWorkedOut;
+    flushQueued();
+    m_queued.swap(later);
+    m_queuedRegionOf = kNotWorkedOut;
 }
 
 const CanvasWidget::Glyph &CanvasWidget::glyph(char16_t c)
@@ -193,10 +312,14 @@ const CanvasWidget::Glyph &CanvasWidget::glyph(char16_t c)
     return *m_glyphs.insert(c, g);
 }
 
-void CanvasWidget::flushQueued()
+void CanvasWidget::flushQueued(bool repaint)
 {
     if (m_queued.empty())
         return;
+    const QRegion area = queuedRegion();
+    m_drawn.add(area);
+    if (repaint)
+        markDirty(area);
     // One glyph run per font, in drawing order within each font; characters of different
     // fonts do not overlap on a page, so the order between fonts does not show.
     std::vector<QList<quint32>> indexes(m_rawFonts.size());
@@ -212,9 +335,7 @@ void CanvasWidget::flushQueued()
         indexes[size_t(g.font)].append(g.index);
         positions[size_t(g.font)].append(q.at + g.offset);
     }
-    m_queued.clear();
-    markDrawn(m_queuedArea);
-    m_queuedArea = QRectF();
+    dropQueued();
     QPainter &p = painter();
     for (size_t f = 0; f < indexes.size(); ++f) {
         if (indexes[f].isEmpty())
@@ -231,13 +352,26 @@ void CanvasWidget::markDrawn(const QRectF &r)
 {
     if (r.isEmpty())
         return;
-    m_drawn |= r.toAlignedRect().adjusted(-2, -2, 2, 2);
-    markDirty(r);
+    const QRegion box(r.toAlignedRect().adjusted(-2, -2, 2, 2));
+    m_drawn.add(box);
+    markDirty(box);
 }
 
-void CanvasWidget::markDirty(const QRectF &r)
+void CanvasWidget::markDirty(const QRegion &r)
 {
-    m_dirty |= r;
+    m_dirty.add(r);
+    scheduleUpdate();
+}
+
+void CanvasWidget::dropQueued()
+{
+    m_queued.clear();
+    m_queuedRegionOf = 0;
+    m_queuedRegionCache = QRegion();
+}
+
+void CanvasWidget::scheduleUpdate()
+{
     if (m_updateTimer.isActive())
         return;
     const qint64 since = m_sinceUpdate.isValid() ? m_sinceUpdate.elapsed() : kFrameMs;
@@ -251,7 +385,9 @@ void CanvasWidget::dropFontCaches()
     m_glyphs.clear();
     m_rawFonts.clear();
     m_widths.clear();
+    m_asciiWidths.fill(-1);
     m_lineHeight = -1;
+    m_tpp = -1;
 }
 
 void CanvasWidget::changeEvent(QEvent *event)
@@ -259,6 +395,14 @@ void CanvasWidget::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
         dropFontCaches();
     QWidget::changeEvent(event);
+}
+
+bool CanvasWidget::event(QEvent *event)
+{
+    // Another screen may have another resolution: sizes in twips change with it.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        dropFontCaches();
+    return QWidget::event(event);
 }
 
 bool CanvasWidget::drawPicture(const QString &file, const Rect &target)
@@ -269,29 +413,30 @@ bool CanvasWidget::drawPicture(const QString &file, const Rect &target)
         return false;
     flushQueued();
     QPainter &p = painter();
-    p.drawImage(QRectF(target.left / twipsPerPixel(this), target.top / twipsPerPixel(this),
-                       target.width / twipsPerPixel(this), target.height / twipsPerPixel(this)),
-                img);
-    markDrawn(QRectF(target.left / twipsPerPixel(this), target.top / twipsPerPixel(this),
-                     target.width / twipsPerPixel(this), target.height / twipsPerPixel(this)));
+    const QRectF where(target.left / tpp(), target.top / tpp(), target.width / tpp(),
+                       target.height / tpp());
+    p.drawImage(where, img);
+    markDrawn(where);
     return true;
 }
 
 void CanvasWidget::cls()
 {
     // Characters still queued were never rendered: dropping them is all their wipe takes.
-    m_queued.clear();
-    m_queuedArea = QRectF();
+    dropQueued();
+    if (m_drawn.isEmpty())
+        return; // nothing rendered since the last wipe: a flood's pages mostly
     endPainter();
-    // Only what was rendered since the last wipe needs clearing.
-    const QRect area = m_drawn.intersected(m_layer.rect());
-    if (!area.isEmpty()) {
-        const qsizetype bytes = qsizetype(area.width()) * 4;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memset(m_layer.scanLine(y) + qsizetype(area.left()) * 4, 0, size_t(bytes));
-        markDirty(area);
+    // Only what was rendered since the last wipe needs clearing and repainting.
+    const QRegion area = m_drawn.region().intersected(m_layer.rect());
+    for (const QRect &r : area) {
+        const qsizetype bytes = qsizetype(r.width()) * 4;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memset(m_layer.scanLine(y) + qsizetype(r.left()) * 4, 0, size_t(bytes));
     }
-    m_drawn = QRect();
+    if (!area.isEmpty())
+        markDirty(area);
+    m_drawn.clear();
 }
 
 QImage CanvasWidget::layer()
@@ -326,23 +471,34 @@ QImage CanvasWidget::builtInPicture(const QSize &size)
 
 void CanvasWidget::paintEvent(QPaintEvent *event)
 {
-    flushQueued();
+    const QRegion region = event->region();
+    // Queued characters are rendered now; only what this paint does not cover of them is
+    // left for the next frame.
+    if (!m_queued.empty()) {
+        const QRegion rest = queuedRegion().subtracted(region);
+        flushQueued(false);
+        if (!rest.isEmpty())
+            markDirty(rest);
+    }
     endPainter();
     QPainter p(this);
-    const QRect r = event->rect();
-    if (m_pictureShown && !m_loaded.isNull()) {
-        p.fillRect(r, m_background);
-        p.drawImage(r.topLeft(), m_loaded, r);
-    } else if (m_pictureShown) {
-        if (m_picture.size() != size())
-            m_picture = builtInPicture(size());
-        p.drawImage(r, m_picture, r); // opaque: covers the background colour
-    } else {
-        p.fillRect(r, m_background);
+    if (m_pictureShown && m_loaded.isNull() && m_picture.size() != size())
+        m_picture = builtInPicture(size()); // once per size
+    for (const QRect &r : region) {
+        if (m_pictureShown && !m_loaded.isNull()) {
+            p.fillRect(r, m_background);
+            p.drawImage(r.topLeft(), m_loaded, r);
+        } else if (m_pictureShown) {
+            p.drawImage(r, m_picture, r); // opaque: covers the background colour
+        } else {
+            p.fillRect(r, m_background);
+        }
     }
-    const QRect drawn = r.intersected(m_drawn);
-    if (!m_layer.isNull() && !drawn.isEmpty())
-        p.drawImage(drawn, m_layer, drawn);
+    if (m_layer.isNull())
+        return;
+    // The layer is blended only where something was drawn.
+    for (const QRect &r : region.intersected(m_drawn.region()))
+        p.drawImage(r, m_layer, r);
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent *event)

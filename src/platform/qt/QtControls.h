@@ -4,6 +4,7 @@
 // places its widget at the rounded pixels.
 
 #include "platform/Controls.h"
+#include "platform/GrowingText.h"
 #include "platform/qt/Twips.h"
 
 #include <QLabel>
@@ -40,30 +41,35 @@ protected:
 };
 
 // The caption is held here; a label set invisible (the page text's holder Label2, which
-// changes with every received character) passes it to its widget only when shown again.
+// changes with every received character) passes it to its widget only when shown again,
+// and a caption set again unchanged does not reach the widget.
 class QtLabel final : public QtControl<Label, QLabel>
 {
 public:
-    explicit QtLabel(QLabel *widget) : QtControl(widget), m_caption(widget->text()) {}
-    QString caption() const override { return m_caption; }
+    explicit QtLabel(QLabel *widget) : QtControl(widget) { m_caption.assign(widget->text()); }
+    QString caption() const override { return m_caption.str(); }
     void setCaption(const QString &caption) override
     {
-        m_caption = caption;
+        // The same caption again repaints nothing.
+        if (caption == m_caption.str() && !m_widgetStale)
+            return;
+        m_caption.assign(caption); // the page text empties at every page: its storage stays
         m_widgetStale = !m_visible;
         if (m_visible)
             m_w->setText(caption);
     }
     void appendCaption(const QString &text) override
     {
+        // The page text grows a received character at a time.
         m_caption.append(text);
         m_widgetStale = !m_visible;
         if (m_visible)
-            m_w->setText(m_caption);
+            m_w->setText(m_caption.str());
     }
     void setVisible(bool visible) override
     {
         if (visible && m_widgetStale) {
-            m_w->setText(m_caption);
+            m_w->setText(m_caption.str());
             m_widgetStale = false;
         }
         QtControl::setVisible(visible);
@@ -72,7 +78,7 @@ public:
     void setFontSize(double points) override;
 
 private:
-    QString m_caption;
+    GrowingText m_caption;
     bool m_widgetStale = false;
 };
 

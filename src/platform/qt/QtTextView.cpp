@@ -15,7 +15,21 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
     m_w->setContextMenuPolicy(Qt::NoContextMenu);
     m_w->setUndoRedoEnabled(false);
     m_syncTimer.setSingleShot(true);
-    QObject::connect(&m_syncTimer, &QTimer::timeout, [this] { sync(); });
+    QObject::connect(&m_syncTimer, &QTimer::timeout, [this] {
+        // A flood (more than a screenful since the last update) is shown every
+        // kFloodFrameMs, the way a classic terminal jumps: its first burst at once, and its
+        // end as soon as kFloodQuietMs pass without more text.
+        const int added = m_rebuild ? m_model.length() : m_model.length() - m_synced;
+        const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFloodFrameMs;
+        const bool ended = m_heldBack && !m_changed;
+        m_changed = false;
+        if (!ended && added > kFloodChars && since < kFloodFrameMs) {
+            m_heldBack = true;
+            m_syncTimer.start(int(std::min<qint64>(kFloodQuietMs, kFloodFrameMs - since)));
+            return;
+        }
+        sync();
+    });
 }
 
 void QtTextView::setText(const QString &text)
@@ -61,9 +75,11 @@ void QtTextView::setVisible(bool visible)
 
 void QtTextView::scheduleSync()
 {
+    m_changed = true;
     // A hidden view is brought up to date when it is shown.
-    if (m_syncTimer.isActive() || !m_visible)
+    if (m_syncDue || !m_visible)
         return;
+    m_syncDue = true;
     const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFrameMs;
     m_syncTimer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }
@@ -91,19 +107,26 @@ QString QtTextView::displayText(const QString &raw, QChar previousRaw)
 void QtTextView::sync()
 {
     m_syncTimer.stop();
+    m_syncDue = false;
+    m_heldBack = false;
     m_sinceSync.start();
     const QString &t = m_model.text();
     QScrollBar *bar = m_w->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum() - 2;
     if (m_rebuild || m_synced > t.size()) {
+        m_end = QTextCursor();
         m_w->setPlainText(displayText(t));
     } else if (m_synced < t.size()) {
         const QChar before = m_synced > 0 ? t.at(m_synced - 1) : QChar();
         const QString add = displayText(t.mid(m_synced), before);
         if (!add.isEmpty()) {
-            QTextCursor c(m_w->document());
-            c.movePosition(QTextCursor::End);
-            c.insertText(add);
+            // The end cursor stays at the end as text is added behind it: no search for
+            // the end, and only the new text is laid out.
+            if (m_end.isNull() || m_end.document() != m_w->document()) {
+                m_end = QTextCursor(m_w->document());
+                m_end.movePosition(QTextCursor::End);
+            }
+            m_end.insertText(add);
         }
     }
     m_synced = int(t.size());

@@ -3,7 +3,10 @@
 // a plain string (TextModel), cheap to append to; the widget is brought up to date once
 // per burst of changes, appending only what was added when the change was a plain append:
 // at the next pass of the event loop after a quiet spell, and at most once per frame
-// (kFrameMs) while text keeps coming, so a fast device costs a few repaints a second. Line ends
+// (kFrameMs) while text keeps coming. A flood, more than kFloodChars between two updates,
+// is shown every kFloodFrameMs, its first burst at once and its end kFloodQuietMs after
+// the last text: nobody reads text that fast, and each update lays out and repaints the
+// whole view. Line ends
 // show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other control characters show
 // as nothing. Typing never edits the view: the device's echo, shown by the receive path, is what
 // the operator sees.
@@ -14,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 
 namespace bt
@@ -41,6 +45,9 @@ public:
     // before it (a CR there swallows a leading LF).
     static QString displayText(const QString &raw, QChar previousRaw = QChar());
     static constexpr int kFrameMs = 33;
+    static constexpr int kFloodChars = 2000;
+    static constexpr int kFloodFrameMs = 2000;
+    static constexpr int kFloodQuietMs = 100;
 
 private:
     void scheduleSync();
@@ -48,7 +55,11 @@ private:
     TextModel m_model;
     int m_synced = 0;       // model characters the widget shows
     bool m_rebuild = false; // the widget must be rebuilt from the whole model
+    QTextCursor m_end;      // at the end of the widget's document
     QTimer m_syncTimer;
+    bool m_syncDue = false;    // m_syncTimer runs (asked per received character)
+    bool m_changed = false;    // text came since the timer last fired
+    bool m_heldBack = false;   // the timer last held a flood's update back
     QElapsedTimer m_sinceSync; // time since the widget was last brought up to date
 };
 
