@@ -1,8 +1,10 @@
 // The folder lock of the file layer: held by one owner at a time, taken over from a dead
 // owner, and from a lock file that names no owner once it is a few seconds old. The logs:
-// held open from their first append until closeHeld(), every append readable at once.
+// held open from their first append until closeHeld(), every append readable at once, and
+// on the disk before a message box waits.
 
 #include "platform/Files.h"
+#include "fakes/Rig.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -116,6 +118,20 @@ TEST(Logs, HeldUntilClosedAndReadableAtOnceThroughTheProgram)
     EXPECT_FALSE(
         files.appendLog(files.path(QStringLiteral("/no/such/dir.txt")), QStringLiteral("y"), &why));
     EXPECT_FALSE(why.isEmpty());
+}
+
+// A message box may wait for minutes inside a handler: what the logs hold is on the disk
+// while it waits, so a power cut then loses none of it.
+TEST(Logs, OnTheDiskWhileABoxWaits)
+{
+    bt::fake::Rig rig;
+    const QString log = rig.path(QStringLiteral("/logs/sn0001.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log).path()));
+    ASSERT_TRUE(rig.files->appendLog(log, QStringLiteral("MAC address: 00:1a\r\n")));
+    QByteArray whileOpen;
+    rig.dialogs.whileOpen([&] { whileOpen = contents(log); });
+    rig.form->msgBox(QStringLiteral("请注意"), Buttons::Ok);
+    EXPECT_EQ(whileOpen, QByteArray("MAC address: 00:1a\r\n"));
 }
 
 } // namespace
