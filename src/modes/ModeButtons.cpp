@@ -80,8 +80,7 @@ void option2MouseUp(Session &f)
         f.ctrlb = true;
         f.Option2.setCaption(kMachine);
         QString why;
-        const bool logRewritten =
-            f.files.rewrite(f.files.path(file::captureLog), QStringLiteral("\r\n"), &why);
+        const bool logRewritten = f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why);
         f.Timer2.setEnabled(false);
         f.Timer3.setEnabled(false);
         f.alo = 0;
@@ -91,7 +90,7 @@ void option2MouseUp(Session &f)
         if (!logRewritten && !f.captureLogWarned) {
             f.captureLogWarned = true;
             f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                    .arg(f.files.path(file::captureLog), why));
+                                    .arg(f.captureLogPath, why));
         }
         f.Option2.setValue(false);
         f.Option2.setFocus();

@@ -19,21 +19,14 @@ namespace bt
 
 QString Files::path(const QString &literal) const
 {
-    // The same literal is asked for again and again (the capture log at every page).
-    const QString folderNow = folder();
-    if (literal == m_lastLiteral && folderNow == m_lastFolder)
-        return m_lastPath;
     QString name = literal;
     while (name.startsWith(u'/') || name.startsWith(u'\\'))
         name.remove(0, 1);
     name.replace(u'\\', u'/');
-    QString dir = folderNow;
+    QString dir = folder();
     while (dir.endsWith(u'/') && dir.size() > 1)
         dir.chop(1);
-    m_lastLiteral = literal;
-    m_lastFolder = folderNow;
-    m_lastPath = dir + u'/' + name;
-    return m_lastPath;
+    return dir + u'/' + name;
 }
 
 DiskFiles::DiskFiles(QString folder) : m_folder(std::move(folder)) {}

@@ -74,10 +74,6 @@ public:
     // A lock left by a process that died is taken over.
     virtual bool tryLock(const QString &path, QString *why = nullptr) = 0;
     virtual void unlock(const QString &path) = 0;
-
-private:
-    // The last path() worked out, and from what.
-    mutable QString m_lastLiteral, m_lastFolder, m_lastPath;
 };
 
 class DiskFiles : public Files

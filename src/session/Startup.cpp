@@ -57,10 +57,10 @@ void formLoad(Session &f)
     f.ufo = QStringLiteral("\r");
     f.yien = 350;
     QString why;
-    if (!f.files.rewrite(f.files.path(file::captureLog), QStringLiteral("\r\n"), &why)) {
+    if (!f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why)) {
         f.captureLogWarned = true;
         f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                .arg(f.files.path(file::captureLog), why));
+                                .arg(f.captureLogPath, why));
     }
     f.tnt = false;
     f.tn = 1;

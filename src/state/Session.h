@@ -96,6 +96,8 @@ public:
     EventLoop &events;
     Files &files;
     MacRegistry *const registry; // may be null
+    // The capture log's path, worked out once: the page printer appends to it at every page.
+    const QString captureLogPath;
 
     // The console log of the switch on the line (MAC programming and the upgrade course).
     SwitchLogState switchLog;

@@ -30,8 +30,7 @@ void wrapLine(Session &f, double left)
 void logPage(Session &f)
 {
     QString why;
-    if (f.files.appendLog(f.files.path(file::captureLog),
-                          f.Label2.caption() + QStringLiteral("\r\n"), &why)) {
+    if (f.files.appendLog(f.captureLogPath, f.Label2.caption() + QStringLiteral("\r\n"), &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;
@@ -40,7 +39,7 @@ void logPage(Session &f)
         f.captureLogWarned = true;
         f.Label1.setCaption(
             QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
-                .arg(f.files.path(file::captureLog), why));
+                .arg(f.captureLogPath, why));
     }
 }
 
@@ -112,8 +111,7 @@ void label1MouseDown(Session &f, int button, int shift)
 {
     // A long day's log is paged from its newest part; a missing or unreadable log reads as
     // empty: the viewer still shows the page text.
-    const ReadResult log =
-        f.files.readText(f.files.path(file::captureLog), kMaxTextFileBytes, ReadPart::Tail);
+    const ReadResult log = f.files.readText(f.captureLogPath, kMaxTextFileBytes, ReadPart::Tail);
     QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
     const size_t blanked = std::min(kViewerBlanked, f.tsline.size());
     std::fill(f.tsline.begin(), f.tsline.begin() + std::ptrdiff_t(blanked), QString());
