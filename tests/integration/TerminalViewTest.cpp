@@ -76,18 +76,24 @@ TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
     QtTextView view(&edit);
     const int rows = edit.viewport()->height() / edit.fontMetrics().lineSpacing();
 
-    // Chunks of 400 lines (far more than a screenful each), every 50 ms for some 3 s.
+    // Chunks of 400 lines (far more than a screenful each), every 50 ms, for longer than the
+    // flood's update interval: its first burst and at least one update later.
     int next = 0;
     bool sawPartial = false;
     QElapsedTimer flood;
     flood.start();
-    while (flood.elapsed() < 3000) {
+    int updates = 0;
+    QString before;
+    while (flood.elapsed() < QtTextView::kFloodFrameMs + 1000) {
         showChunk(view, numberedLines(next, 400));
         next += 400;
         pump(50);
         const QString shown = edit.toPlainText();
         if (shown.isEmpty())
             continue;
+        if (shown != before)
+            ++updates;
+        before = shown;
         // Whatever the widget shows ends where a chunk the view held ended; while the flood
         // lasts it may be only the lines that fill the view, whole lines in their order.
         const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
@@ -102,6 +108,10 @@ TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
         }
     }
     EXPECT_TRUE(sawPartial) << "a flood puts in only its bottom lines";
+    // Shown at once, then once an interval: not at every chunk (some 100 of them; a slow
+    // machine that pauses long enough between two chunks may show a few more).
+    EXPECT_GE(updates, 2);
+    EXPECT_LE(updates, 10);
 
     // The flood stops: shortly after, the widget holds the whole of what the view holds,
     // scrolled to its end.

@@ -124,6 +124,9 @@ int QtTextView::tailStart() const
         }
         --at;
     }
+    // Never between the two halves of a character.
+    if (at > 0 && at < t.size() && t.at(at).isLowSurrogate())
+        ++at;
     return int(at);
 }
 

@@ -47,7 +47,7 @@ public:
     static QString displayText(QStringView raw, QChar previousRaw = QChar());
     static constexpr int kFrameMs = 33;
     static constexpr int kFloodChars = 2000;
-    static constexpr int kFloodFrameMs = 2000;
+    static constexpr int kFloodFrameMs = 4000;
     static constexpr int kFloodQuietMs = 100;
 
 private:
