@@ -16,12 +16,12 @@
 // nanoseconds; the X server's share is printed beside each figure for information.
 //
 //   build-rel/bench/receive_window [--seconds N] [--flood-mb N] [--flood-picture-mb N]
-//                                  [--only flood] [--perf DIR] [--gtest_* ...]
+//                                  [--only flood] [--perf DIR] [--perf-hz N] [--gtest_* ...]
 //
 // --only flood runs the two floods alone (no paced text, no xterm), to compare builds.
 //
 // --perf DIR keeps a perf profile of the program for each phase (DIR/picture.data, ...;
-// read with perf report -i).
+// read with perf report -i); --perf-hz sets its samples a second (1000).
 
 #include "realinput/RealWindow.h"
 
@@ -49,6 +49,7 @@ double g_seconds = 15;
 double g_floodMb = 5;                     // in the terminal view
 double g_floodPictureMb = 1;              // on the picture screen
 QString g_perfDir;                        // --perf DIR: a perf profile of the program per phase
+int g_perfHz = 1000;                      // --perf-hz N: its samples a second
 bool g_floodOnly = false;                 // --only flood: no paced phases, no xterm
 constexpr double kCharsPerSecond = 11520; // 115200 baud, 8N1
 
@@ -198,8 +199,9 @@ public:
         QDir().mkpath(g_perfDir);
         m_perf.start(QStringLiteral("perf"),
                      {QStringLiteral("record"), QStringLiteral("-e"), QStringLiteral("cpu-clock"),
-                      QStringLiteral("-F"), QStringLiteral("1000"), QStringLiteral("--call-graph"),
-                      QStringLiteral("dwarf"), QStringLiteral("-q"), QStringLiteral("-o"),
+                      QStringLiteral("-F"), QString::number(g_perfHz),
+                      QStringLiteral("--call-graph"), QStringLiteral("dwarf"), QStringLiteral("-q"),
+                      QStringLiteral("-o"),
                       QDir(g_perfDir).filePath(phase + QStringLiteral(".data")),
                       QStringLiteral("-p"), QString::number(pid)});
         m_perf.waitForStarted(5000);
@@ -372,6 +374,8 @@ int main(int argc, char **argv)
             return 2;
         } else if (std::strcmp(argv[i], "--perf") == 0)
             bt::test::g_perfDir = QString::fromLocal8Bit(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--perf-hz") == 0)
+            bt::test::g_perfHz = std::atoi(argv[i + 1]);
     }
     const int rc = RUN_ALL_TESTS();
     bt::test::printResults();

@@ -192,7 +192,7 @@ void DiskFiles::flushHeld(const QString &path) const
         held->second.flush(nullptr);
 }
 
-bool DiskFiles::appendLog(const QString &path, const QString &text, QString *error)
+bool DiskFiles::appendLog(const QString &path, QStringView text, QStringView tail, QString *error)
 {
     HeldLog &log = m_heldLogs[path];
     if (log.fd < 0) {
@@ -210,12 +210,14 @@ bool DiskFiles::appendLog(const QString &path, const QString &text, QString *err
     // is refused too (the caller keeps it), so nothing is lost and nothing written twice.
     if (log.failed && !log.flush(error))
         return false;
-    const QByteArray bytes = encodeGb18030(text);
-    log.pending += bytes;
-    if (log.pending.size() >= kLogBufferBytes && !log.flush(error) &&
-        log.pending.size() >= bytes.size()) {
+    // Encoded straight behind what waits: no copy of the page on its way.
+    const qsizetype before = log.pending.size();
+    appendGb18030(log.pending, text);
+    appendGb18030(log.pending, tail);
+    const qsizetype added = log.pending.size() - before;
+    if (log.pending.size() >= kLogBufferBytes && !log.flush(error) && log.pending.size() >= added) {
         // None of this text went out: refused. (Part of it went: the rest follows later.)
-        log.pending.chop(bytes.size());
+        log.pending.chop(added);
         log.failed = true;
         return false;
     }

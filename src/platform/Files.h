@@ -62,7 +62,13 @@ public:
     // a switch prints at full speed. The text may wait in memory until closeHeld(). A write
     // the system refused is retried first at the next append, which fails (and the caller
     // keeps its text) while the system still refuses it: nothing is lost or written twice.
-    virtual bool appendLog(const QString &path, const QString &text, QString *error = nullptr) = 0;
+    // The record is text followed by tail (a page and its line end): both go, or neither.
+    virtual bool appendLog(const QString &path, QStringView text, QStringView tail,
+                           QString *error = nullptr) = 0;
+    bool appendLog(const QString &path, QStringView text, QString *error = nullptr)
+    {
+        return appendLog(path, text, {}, error);
+    }
     // Writes out and closes the logs appendLog holds.
     virtual void closeHeld() {}
     // Replace the whole file atomically (temporary file, sync, rename).
@@ -86,7 +92,9 @@ public:
                         ReadPart part = ReadPart::Whole) const override;
     bool rewrite(const QString &path, const QString &text, QString *error = nullptr) override;
     bool append(const QString &path, const QString &text, QString *error = nullptr) override;
-    bool appendLog(const QString &path, const QString &text, QString *error = nullptr) override;
+    using Files::appendLog;
+    bool appendLog(const QString &path, QStringView text, QStringView tail,
+                   QString *error = nullptr) override;
     void closeHeld() override;
     bool replaceAtomically(const QString &path, const QString &text,
                            QString *error = nullptr) override;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <string>
+#include <vector>
 
 namespace bt
 {
@@ -51,12 +51,12 @@ private:
     {
         if (m_tail.empty())
             return;
-        m_text.append(QStringView(m_tail));
+        m_text.append(QStringView(m_tail.data(), qsizetype(m_tail.size())));
         m_tail.clear();
     }
 
     mutable QString m_text;
-    mutable std::u16string m_tail;
+    mutable std::vector<char16_t> m_tail;
 };
 
 } // namespace bt

@@ -25,20 +25,29 @@ QString decodeFileBytes(const QByteArray &bytes, bool *clean)
     return gbText;
 }
 
-QByteArray encodeGb18030(const QString &text)
+void appendGb18030(QByteArray &out, QStringView text)
 {
     // ASCII is the same in GB18030: most scripts, lists and logs need no converter.
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char *to = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            out.truncate(start);
+            QStringEncoder gb("GB18030");
+            out += gb.encode(text);
+            return;
         }
+        *to++ = char(u);
     }
-    if (ascii)
-        return text.toLatin1();
-    QStringEncoder gb("GB18030");
-    return gb.encode(text);
+}
+
+QByteArray encodeGb18030(const QString &text)
+{
+    QByteArray out;
+    appendGb18030(out, text);
+    return out;
 }
 
 } // namespace bt

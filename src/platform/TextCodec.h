@@ -14,5 +14,7 @@ namespace bt
 QString decodeFileBytes(const QByteArray &bytes, bool *clean = nullptr);
 // Text to the bytes written to files and to the port.
 QByteArray encodeGb18030(const QString &text);
+// The same bytes, added at the end of out (ASCII goes straight in, without a converter).
+void appendGb18030(QByteArray &out, QStringView text);
 
 } // namespace bt

@@ -43,6 +43,13 @@ public:
     virtual void drawText(double x, double y, const QString &text) = 0;
     // Drawn width of the text with the window font, twips.
     virtual double textWidth(const QString &text) const = 0;
+    // drawText then textWidth of the same text, in one call: the page printer draws every
+    // received character this way.
+    virtual double drawChar(double x, double y, const QString &text)
+    {
+        drawText(x, y, text);
+        return textWidth(text);
+    }
     // Draws a picture file stretched to the rectangle; false (and nothing drawn) when the
     // file is missing or not a picture.
     virtual bool drawPicture(const QString &file, const Rect &target) = 0;

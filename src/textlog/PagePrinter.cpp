@@ -24,13 +24,27 @@ void wrapLine(Session &f, double left)
     f.zuobiaoy += f.yien;
 }
 
+// Draws one character and moves the pen past it (to a new line at a line break or past the
+// right edge).
+void printChar(Session &f, const QString &one, bool lineBreak, double left, float right)
+{
+    if (!lineBreak) {
+        f.zuobiaox += f.surface.drawChar(f.zuobiaox, f.zuobiaoy, one) + kCharGap;
+        if (float(f.zuobiaox) > right)
+            wrapLine(f, left);
+    } else {
+        wrapLine(f, left);
+        f.surface.drawText(f.zuobiaox, f.zuobiaoy, one);
+    }
+}
+
 // Appends the page text to the capture log as one record. A failed write keeps the page
 // text (nothing is lost; the next full page tries again with everything collected) and
 // tells the operator once.
 void logPage(Session &f)
 {
     QString why;
-    if (f.files.appendLog(f.captureLogPath, f.Label2.caption() + QStringLiteral("\r\n"), &why)) {
+    if (f.files.appendLog(f.captureLogPath, f.Label2.caption(), u"\r\n", &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;
@@ -85,25 +99,16 @@ void printboy(Session &f, const QString &girl)
     }
 
     const QChar lineBreak = f.ufo.size() == 1 ? f.ufo.at(0) : QChar(0xFFFF);
-    // One character at a time; a text of one character (the receive path's case) is
-    // passed on as it is, a longer one through one reused string.
-    const bool single = girl.size() == 1;
-    QString one;
-    if (!single)
-        one.resize(1);
+    // One character at a time; a text of one character (the receive path's case, for
+    // every received character) is passed on as it is, a longer one through one string.
+    if (girl.size() == 1) {
+        printChar(f, girl, girl.front() == lineBreak, l1.left, right);
+        return;
+    }
+    QString one(1, QChar());
     for (const QChar c : girl) {
-        if (!single)
-            one[0] = c;
-        const QString &s = single ? girl : one;
-        if (c != lineBreak) {
-            f.surface.drawText(f.zuobiaox, f.zuobiaoy, s);
-            f.zuobiaox += f.surface.textWidth(s) + kCharGap;
-            if (float(f.zuobiaox) > right)
-                wrapLine(f, l1.left);
-        } else {
-            wrapLine(f, l1.left);
-            f.surface.drawText(f.zuobiaox, f.zuobiaoy, s);
-        }
+        one[0] = c;
+        printChar(f, one, c == lineBreak, l1.left, right);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringEncoder>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -21,18 +22,33 @@ using namespace bt::test;
 namespace
 {
 
-TEST(SerialRead, ReceivingGoesOnAfterANotificationFoundTheDeviceEmpty)
+// COM7 on a pseudo-terminal, opened; each receive event reads into received.
+class SerialRead : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        qputenv("BENCHTERM_COM7", pty.devicePath().toLocal8Bit());
+        PortSettings settings;
+        settings.commPort = 7;
+        settings.settings = QStringLiteral("115200,n,8,1");
+        port.setCommHandler([this](int) { received += port.read(); });
+        ASSERT_TRUE(port.open(settings)) << port.lastError().reason.toStdString();
+    }
+    void TearDown() override
+    {
+        port.close();
+        unsetenv("BENCHTERM_COM7");
+    }
+
     Pty pty;
-    ASSERT_TRUE(pty.ok());
-    qputenv("BENCHTERM_COM7", pty.devicePath().toLocal8Bit());
     QtSerialPort port;
-    PortSettings settings;
-    settings.commPort = 7;
-    settings.settings = QStringLiteral("115200,n,8,1");
     QString received; // what the receive events read
-    port.setCommHandler([&](int) { received += port.read(); });
-    ASSERT_TRUE(port.open(settings)) << port.lastError().reason.toStdString();
+};
+
+TEST_F(SerialRead, ReceivingGoesOnAfterANotificationFoundTheDeviceEmpty)
+{
     // Only the event loop: nothing here reads the port by itself.
     const auto receives = [&](const QString &text) {
         QElapsedTimer t;
@@ -73,8 +89,41 @@ TEST(SerialRead, ReceivingGoesOnAfterANotificationFoundTheDeviceEmpty)
     pty.write("third line\r\n");
     EXPECT_TRUE(receives(QStringLiteral("third line")))
         << "the port stopped watching the device; received: " << received.toStdString();
-    port.close();
-    unsetenv("BENCHTERM_COM7");
+}
+
+// GB18030 text read in two pieces, split at every byte: ASCII goes through without the
+// converter only when no character was begun in an earlier read (inside a four-byte
+// character the second and fourth bytes are ASCII digits).
+TEST_F(SerialRead, TextSplitAnywhereBetweenReadsArrivesWhole)
+{
+    const auto pump = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    // ¥ is four bytes (81 30 84 36), 丂 two with an ASCII second byte (81 40), 中 two; the
+    // second text breaks off a four-byte character after its ASCII second byte.
+    QStringEncoder gb("GB18030");
+    const QByteArray texts[] = {gb.encode(QStringLiteral("ab¥12丂cd中ef\r\n")),
+                                QByteArray("x\x81\x30yz\r\n")};
+    for (const QByteArray &bytes : texts) {
+        // What reading all of it at once makes of it.
+        const QString whole = QStringDecoder("GB18030").decode(bytes);
+        ASSERT_TRUE(whole.endsWith(QStringLiteral("\r\n")));
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
+            received.clear();
+            pty.write(bytes.left(cut));
+            pump(60);
+            pty.write(bytes.mid(cut));
+            QElapsedTimer t;
+            t.start();
+            while (!received.endsWith(QStringLiteral("\r\n")) && t.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_EQ(received, whole)
+                << bytes.toHex(' ').constData() << ", cut after byte " << cut;
+        }
+    }
 }
 
 } // namespace

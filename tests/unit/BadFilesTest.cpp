@@ -742,7 +742,11 @@ public:
     using DiskFiles::DiskFiles;
     bool rewrite(const QString &, const QString &, QString *error) override { return no(error); }
     bool append(const QString &, const QString &, QString *error) override { return no(error); }
-    bool appendLog(const QString &, const QString &, QString *error) override { return no(error); }
+    using DiskFiles::appendLog;
+    bool appendLog(const QString &, QStringView, QStringView, QString *error) override
+    {
+        return no(error);
+    }
     bool replaceAtomically(const QString &, const QString &, QString *error) override
     {
         return no(error);

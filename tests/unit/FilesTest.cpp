@@ -76,7 +76,7 @@ TEST(Logs, HeldUntilClosedAndReadableAtOnceThroughTheProgram)
     const QString other = files.path(QStringLiteral("/switch.txt"));
     const QByteArray page = "\xB5\xDA\xD2\xBB\xD2\xB3\r\n"; // 第一页, GB18030
 
-    ASSERT_TRUE(files.appendLog(log, QStringLiteral("第一页\r\n")));
+    ASSERT_TRUE(files.appendLog(log, u"第一页", u"\r\n")); // a page and its line end
     ASSERT_TRUE(files.appendLog(log, QStringLiteral("two\r\n")));
     ASSERT_TRUE(files.appendLog(other, QStringLiteral("x")));
     EXPECT_EQ(openCount(log), 1) << "one descriptor, kept for the next page";
@@ -108,7 +108,7 @@ TEST(Logs, HeldUntilClosedAndReadableAtOnceThroughTheProgram)
     QString refused;
     ASSERT_TRUE(files.appendLog(full, QStringLiteral("page one")));
     files.closeHeld();
-    EXPECT_FALSE(files.appendLog(full, QStringLiteral("page two"), &refused));
+    EXPECT_FALSE(files.appendLog(full, u"page two", u"\r\n", &refused));
     EXPECT_FALSE(refused.isEmpty());
     EXPECT_FALSE(files.appendLog(full, big)) << "still refused";
     files.closeHeld();

@@ -38,6 +38,7 @@ CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
     m_asciiWidths.fill(-1);
     m_updateTimer.setSingleShot(true);
     QObject::connect(&m_updateTimer, &QTimer::timeout, this, [this] {
+        m_updateDue = false;
         m_sinceUpdate.start();
         // What a text view covers is painted from the layer when the view goes away; queued
         // characters it covers wait there too (a wipe may drop them before they ever show).
@@ -96,10 +97,9 @@ QRegion CanvasWidget::covered() const
     return r;
 }
 
-double CanvasWidget::tpp() const
+double CanvasWidget::workOutTpp() const
 {
-    if (m_tpp < 0)
-        m_tpp = twipsPerPixel(this);
+    m_tpp = twipsPerPixel(this);
     return m_tpp;
 }
 
@@ -201,16 +201,7 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
     const double px = x / tpp();
     const double py = y / tpp();
     if (text.size() == 1 && !text.at(0).isSurrogate()) {
-        // A character is only queued here: where it goes on screen is worked out when the
-        // queue is rendered, and a wipe before that costs nothing more.
-        const char16_t c = text.at(0).unicode();
-        if (drawsNothing(c))
-            return;
-        if (m_queued.empty())
-            scheduleUpdate();
-        m_queued.push_back({QPointF(px, py), c});
-        if (m_queued.size() >= kMaxQueued)
-            flushQueued();
+        queueChar(px, py, text.at(0).unicode());
         return;
     }
     flushQueued();
@@ -218,6 +209,30 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
     const QFontMetricsF fm(font(), &m_layer);
     p.drawText(QPointF(px, py + fm.ascent()), text);
     markDrawn(QRectF(px - 2, py, fm.horizontalAdvance(text) + 4, fm.height() + 2));
+}
+
+void CanvasWidget::queueChar(double px, double py, char16_t c)
+{
+    // A character is only queued here: where it goes on screen is worked out when the
+    // queue is rendered, and a wipe before that costs nothing more.
+    if (drawsNothing(c))
+        return;
+    if (m_queued.empty())
+        scheduleUpdate();
+    m_queued.push_back({QPointF(px, py), c});
+    if (m_queued.size() >= kMaxQueued)
+        flushQueued();
+}
+
+double CanvasWidget::drawChar(double x, double y, const QString &text)
+{
+    if (text.size() != 1 || text.at(0).isSurrogate()) {
+        drawText(x, y, text);
+        return textWidth(text);
+    }
+    const char16_t c = text.at(0).unicode();
+    queueChar(x / tpp(), y / tpp(), c);
+    return charWidth(c);
 }
 
 double CanvasWidget::textWidth(const QString &text) const
@@ -228,11 +243,9 @@ double CanvasWidget::textWidth(const QString &text) const
     return fm.horizontalAdvance(text) * tpp();
 }
 
-double CanvasWidget::charWidth(char16_t c) const
+double CanvasWidget::workOutCharWidth(char16_t c) const
 {
     const bool ascii = c < m_asciiWidths.size();
-    if (ascii && m_asciiWidths[c] >= 0)
-        return m_asciiWidths[c];
     if (!ascii) {
         const auto it = m_widths.constFind(c);
         if (it != m_widths.cend())
@@ -366,14 +379,19 @@ void CanvasWidget::markDirty(const QRegion &r)
 void CanvasWidget::dropQueued()
 {
     m_queued.clear();
-    m_queuedRegionOf = 0;
-    m_queuedRegionCache = QRegion();
+    if (m_queuedRegionOf != 0) {
+        m_queuedRegionOf = 0;
+        m_queuedRegionCache = QRegion();
+    }
 }
 
 void CanvasWidget::scheduleUpdate()
 {
-    if (m_updateTimer.isActive())
+    // Asked at the first character of every page: a flag, not the timer's own state, so
+    // that a flood's pages do not each reach into the timer.
+    if (m_updateDue)
         return;
+    m_updateDue = true;
     const qint64 since = m_sinceUpdate.isValid() ? m_sinceUpdate.elapsed() : kFrameMs;
     m_updateTimer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }

@@ -58,6 +58,7 @@ public:
     // Surface
     void drawText(double x, double y, const QString &text) override;
     double textWidth(const QString &text) const override;
+    double drawChar(double x, double y, const QString &text) override;
     bool drawPicture(const QString &file, const Rect &target) override;
     void cls() override;
     void setAutoRedraw(bool on) override { m_autoRedraw = on; }
@@ -104,11 +105,20 @@ private:
     };
 
     QPainter &painter();
-    double tpp() const; // twips per pixel
+    double tpp() const { return m_tpp >= 0 ? m_tpp : workOutTpp(); } // twips per pixel
+    double workOutTpp() const;
+    // Queues one character at (px, py) pixels: rendered when the next frame is drawn.
+    void queueChar(double px, double py, char16_t c);
     void endPainter();
     void ensureLayer();
     const Glyph &glyph(char16_t c);
-    double charWidth(char16_t c) const; // twips
+    double charWidth(char16_t c) const // twips
+    {
+        if (c < m_asciiWidths.size() && m_asciiWidths[c] >= 0)
+            return m_asciiWidths[c];
+        return workOutCharWidth(c);
+    }
+    double workOutCharWidth(char16_t c) const;
     // Renders the queued characters onto the layer; with repaint, also marks them for the
     // next frame.
     void flushQueued(bool repaint = true);
@@ -148,6 +158,7 @@ private:
     size_t m_queuedRegionOf = 0;                   // ... this many queued characters
     static constexpr size_t kNotWorkedOut = size_t(-1);
     QTimer m_updateTimer;
+    bool m_updateDue = false; // m_updateTimer runs
     QElapsedTimer m_sinceUpdate;
 };
 

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -150,6 +152,7 @@ bool QtSerialPort::openDevice(const QString &path)
     applySettings(m_port, m_settings);
     m_port.clearError();
     m_decoder = QStringDecoder("GB18030");
+    m_decoderClean = true;
     m_pending.clear();
     return true;
 }
@@ -214,8 +217,20 @@ void QtSerialPort::pull()
     if (!m_port.isOpen())
         return;
     const QByteArray bytes = m_port.readAll();
-    if (!bytes.isEmpty())
-        m_pending += m_decoder.decode(bytes);
+    if (bytes.isEmpty())
+        return;
+    // ASCII reads as itself in GB18030: with no character begun in an earlier read, text
+    // that is all ASCII (nearly all a switch prints) needs no converter.
+    const auto ascii = [](char b) { return uchar(b) < 0x80; };
+    if (m_decoderClean && std::all_of(bytes.cbegin(), bytes.cend(), ascii)) {
+        m_pending += QLatin1StringView(bytes);
+        return;
+    }
+    m_pending += m_decoder.decode(bytes);
+    // Two ASCII bytes at the end: the last is a character of its own (inside a two- or
+    // four-byte character an ASCII byte always follows a byte of 0x81 or more), so nothing
+    // is left begun.
+    m_decoderClean = bytes.size() >= 2 && ascii(bytes.back()) && ascii(bytes.at(bytes.size() - 2));
 }
 
 int QtSerialPort::bytesAvailable()

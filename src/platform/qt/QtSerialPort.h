@@ -65,6 +65,7 @@ private:
 
     QSerialPort m_port;
     QStringDecoder m_decoder;
+    bool m_decoderClean = true; // no character begun in an earlier read waits in m_decoder
     QStringEncoder m_encoder;
     QString m_pending; // decoded characters not yet read
     int m_commPort = 0;

@@ -23,12 +23,13 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
         const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFloodFrameMs;
         const bool ended = m_heldBack && !m_changed;
         m_changed = false;
-        if (!ended && added > kFloodChars && since < kFloodFrameMs) {
+        const bool flood = !ended && added > kFloodChars;
+        if (flood && since < kFloodFrameMs) {
             m_heldBack = true;
             m_syncTimer.start(int(std::min<qint64>(kFloodQuietMs, kFloodFrameMs - since)));
             return;
         }
-        sync();
+        sync(flood);
     });
 }
 
@@ -84,7 +85,7 @@ void QtTextView::scheduleSync()
     m_syncTimer.start(int(std::max<qint64>(0, kFrameMs - since)));
 }
 
-QString QtTextView::displayText(const QString &raw, QChar previousRaw)
+QString QtTextView::displayText(QStringView raw, QChar previousRaw)
 {
     QString out;
     out.reserve(raw.size());
@@ -104,7 +105,32 @@ QString QtTextView::displayText(const QString &raw, QChar previousRaw)
     return out;
 }
 
-void QtTextView::sync()
+int QtTextView::tailStart() const
+{
+    const QString &t = m_model.text();
+    const int lineHeight = std::max(1, m_w->fontMetrics().lineSpacing());
+    const int rows = m_w->viewport()->height() / lineHeight + 2;
+    // Rows of at most a few hundred characters each: a text without line ends is cut too.
+    const qsizetype widest = qsizetype(rows) * 400;
+    qsizetype at = t.size();
+    const qsizetype stop = std::max<qsizetype>(0, t.size() - widest);
+    int lines = 0;
+    while (at > stop) {
+        const char16_t u = t.at(at - 1).unicode();
+        // A CR LF pair is one line end; a lone CR or LF is one too.
+        if (u == u'\n' || (u == u'\r' && (at == t.size() || t.at(at) != u'\n'))) {
+            if (++lines > rows)
+                break;
+        }
+        --at;
+    }
+    // Never between the two halves of a character.
+    if (at > 0 && at < t.size() && t.at(at).isLowSurrogate())
+        ++at;
+    return int(at);
+}
+
+void QtTextView::sync(bool tailOnly)
 {
     m_syncTimer.stop();
     m_syncDue = false;
@@ -113,12 +139,17 @@ void QtTextView::sync()
     const QString &t = m_model.text();
     QScrollBar *bar = m_w->verticalScrollBar();
     const bool atBottom = bar->value() >= bar->maximum() - 2;
+    if (m_partial && !tailOnly)
+        m_rebuild = true; // the flood is over: the whole text again
     if (m_rebuild || m_synced > t.size()) {
         m_end = QTextCursor();
-        m_w->setPlainText(displayText(t));
+        const int from = tailOnly ? tailStart() : 0;
+        m_partial = from > 0;
+        m_w->setPlainText(from > 0 ? displayText(QStringView(t).mid(from), t.at(from - 1))
+                                   : displayText(t));
     } else if (m_synced < t.size()) {
         const QChar before = m_synced > 0 ? t.at(m_synced - 1) : QChar();
-        const QString add = displayText(t.mid(m_synced), before);
+        const QString add = displayText(QStringView(t).mid(m_synced), before);
         if (!add.isEmpty()) {
             // The end cursor stays at the end as text is added behind it: no search for
             // the end, and only the new text is laid out.

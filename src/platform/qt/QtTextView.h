@@ -5,8 +5,9 @@
 // at the next pass of the event loop after a quiet spell, and at most once per frame
 // (kFrameMs) while text keeps coming. A flood, more than kFloodChars between two updates,
 // is shown every kFloodFrameMs, its first burst at once and its end kFloodQuietMs after
-// the last text: nobody reads text that fast, and each update lays out and repaints the
-// whole view. Line ends
+// the last text: nobody reads text that fast. While the flood lasts, an update that has to
+// rebuild the widget (the receive path clears the view at every long chunk) puts in only the
+// lines that fill the view from the bottom; the whole text follows at the flood's end. Line ends
 // show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other control characters show
 // as nothing. Typing never edits the view: the device's echo, shown by the receive path, is what
 // the operator sees.
@@ -40,21 +41,26 @@ public:
     void setVisible(bool visible) override;
 
     // Brings the widget up to date now (normally done once per burst of changes).
-    void sync();
+    void sync() { sync(false); }
     // What the widget shows for a piece of the model; previousRaw is the model character
     // before it (a CR there swallows a leading LF).
-    static QString displayText(const QString &raw, QChar previousRaw = QChar());
+    static QString displayText(QStringView raw, QChar previousRaw = QChar());
     static constexpr int kFrameMs = 33;
     static constexpr int kFloodChars = 2000;
-    static constexpr int kFloodFrameMs = 2000;
+    static constexpr int kFloodFrameMs = 4000;
     static constexpr int kFloodQuietMs = 100;
 
 private:
     void scheduleSync();
+    // With tailOnly, a rebuild puts in only the model's last lines, enough to fill the view.
+    void sync(bool tailOnly);
+    // Where the model's last lines that fill the view begin.
+    int tailStart() const;
 
     TextModel m_model;
     int m_synced = 0;       // model characters the widget shows
     bool m_rebuild = false; // the widget must be rebuilt from the whole model
+    bool m_partial = false; // the widget shows only the model's end (during a flood)
     QTextCursor m_end;      // at the end of the widget's document
     QTimer m_syncTimer;
     bool m_syncDue = false;    // m_syncTimer runs (asked per received character)

@@ -1,0 +1,126 @@
+// The terminal view's widget side: how line ends and control characters show, and how a
+// flood is shown (its bottom while it lasts, all of it once it stops).
+
+#include "platform/qt/QtTextView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace bt
+{
+namespace
+{
+
+struct DisplayCase {
+    const char *name;
+    QString raw;
+    QChar before;
+    QString shown;
+};
+
+TEST(TerminalView, LineEndsAndControlCharacters)
+{
+    const DisplayCase cases[] = {
+        {"CrLf", QStringLiteral("a\r\nb"), QChar(), QStringLiteral("a\nb")},
+        {"LoneCr", QStringLiteral("a\rb"), QChar(), QStringLiteral("a\nb")},
+        {"LoneLf", QStringLiteral("a\nb"), QChar(), QStringLiteral("a\nb")},
+        {"LfCr", QStringLiteral("a\n\rb"), QChar(), QStringLiteral("a\n\nb")},
+        {"CrLfSplitOverTwoPieces", QStringLiteral("\nb"), QChar(u'\r'), QStringLiteral("b")},
+        {"ControlsShowNothing", QString(QChar(0)) + QStringLiteral("a\x07\x1b[b\tc"), QChar(),
+         QStringLiteral("a[b\tc")},
+        {"Chinese", QStringLiteral("交换机#\r\n"), QChar(), QStringLiteral("交换机#\n")},
+    };
+    for (const DisplayCase &c : cases)
+        EXPECT_EQ(QtTextView::displayText(c.raw, c.before), c.shown) << c.name;
+}
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+QString numberedLines(int from, int count)
+{
+    QString s;
+    for (int i = from; i < from + count; ++i)
+        s += QStringLiteral("line %1 of the flood\r\n").arg(i, 5, 10, QChar(u'0'));
+    return s;
+}
+
+// As the receive path shows a long chunk: the view is cleared, then the chunk goes in a
+// character at a time.
+void showChunk(QtTextView &view, const QString &chunk)
+{
+    view.setText(QString());
+    for (const QChar c : chunk) {
+        view.setSelStart(view.length());
+        view.setSelText(QString(c));
+    }
+}
+
+TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
+{
+    QPlainTextEdit edit;
+    edit.resize(500, 240);
+    edit.show();
+    QtTextView view(&edit);
+    const int rows = edit.viewport()->height() / edit.fontMetrics().lineSpacing();
+
+    // Chunks of 400 lines (far more than a screenful each), every 50 ms, for longer than the
+    // flood's update interval: its first burst and at least one update later.
+    int next = 0;
+    bool sawPartial = false;
+    QElapsedTimer flood;
+    flood.start();
+    int updates = 0;
+    QString before;
+    while (flood.elapsed() < QtTextView::kFloodFrameMs + 1000) {
+        showChunk(view, numberedLines(next, 400));
+        next += 400;
+        pump(50);
+        const QString shown = edit.toPlainText();
+        if (shown.isEmpty())
+            continue;
+        if (shown != before)
+            ++updates;
+        before = shown;
+        // Whatever the widget shows ends where a chunk the view held ended; while the flood
+        // lasts it may be only the lines that fill the view, whole lines in their order.
+        const QStringList lines = shown.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        const int last = lines.last().mid(5, 5).toInt();
+        EXPECT_EQ(last % 400, 399) << qPrintable(lines.last());
+        EXPECT_EQ(lines.first(), QStringLiteral("line %1 of the flood")
+                                     .arg(last - int(lines.size()) + 1, 5, 10, QChar(u'0')));
+        if (lines.size() < 400) {
+            sawPartial = true;
+            EXPECT_GE(lines.size(), rows) << "the bottom of the flood fills the view";
+        }
+    }
+    EXPECT_TRUE(sawPartial) << "a flood puts in only its bottom lines";
+    // Shown at once, then once an interval: not at every chunk (some 100 of them; a slow
+    // machine that pauses long enough between two chunks may show a few more).
+    EXPECT_GE(updates, 2);
+    EXPECT_LE(updates, 10);
+
+    // The flood stops: shortly after, the widget holds the whole of what the view holds,
+    // scrolled to its end.
+    pump(QtTextView::kFloodQuietMs + 300);
+    EXPECT_EQ(edit.toPlainText(), QtTextView::displayText(view.text()));
+    EXPECT_TRUE(edit.toPlainText().endsWith(
+        QStringLiteral("line %1 of the flood\n").arg(next - 1, 5, 10, QChar(u'0'))));
+    EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+}
+
+} // namespace
+} // namespace bt
