@@ -30,6 +30,12 @@ bool drawsNothing(char16_t c)
 {
     return c < 32 || c == 127;
 }
+
+// A text of one character that is queued rather than drawn at once.
+bool isQueuedChar(const QString &text)
+{
+    return text.size() == 1 && !text.at(0).isSurrogate();
+}
 } // namespace
 
 CanvasWidget::CanvasWidget(QWidget *parent) : QWidget(parent)
@@ -200,7 +206,7 @@ void CanvasWidget::drawText(double x, double y, const QString &text)
 {
     const double px = x / tpp();
     const double py = y / tpp();
-    if (text.size() == 1 && !text.at(0).isSurrogate()) {
+    if (isQueuedChar(text)) {
         queueChar(px, py, text.at(0).unicode());
         return;
     }
@@ -226,7 +232,7 @@ void CanvasWidget::queueChar(double px, double py, char16_t c)
 
 double CanvasWidget::drawChar(double x, double y, const QString &text)
 {
-    if (text.size() != 1 || text.at(0).isSurrogate()) {
+    if (!isQueuedChar(text)) {
         drawText(x, y, text);
         return textWidth(text);
     }

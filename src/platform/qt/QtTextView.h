@@ -6,11 +6,11 @@
 // (kFrameMs) while text keeps coming. A flood, more than kFloodChars between two updates,
 // is shown every kFloodFrameMs, its first burst at once and its end kFloodQuietMs after
 // the last text: nobody reads text that fast. While the flood lasts, an update that has to
-// rebuild the widget (the receive path clears the view at every long chunk) puts in only the
-// lines that fill the view from the bottom; the whole text follows at the flood's end. Line ends
-// show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other control characters show
-// as nothing. Typing never edits the view: the device's echo, shown by the receive path, is what
-// the operator sees.
+// rebuild the widget (the receive path clears the view at every long chunk) puts in only
+// the lines that fill the view from the bottom; the whole text follows at the flood's end.
+// Line ends show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other
+// control characters show as nothing. Typing never edits the view: the device's echo, shown
+// by the receive path, is what the operator sees.
 
 #include "platform/TextModel.h"
 #include "platform/TextView.h"
