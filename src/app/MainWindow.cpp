@@ -290,6 +290,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    int cancel = 0;
+    m_form->Form_QueryUnload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
     m_form->Form_Unload();
     event->accept();
 }

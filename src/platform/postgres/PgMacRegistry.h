@@ -19,6 +19,11 @@
 //   one transaction under an advisory lock, so benches starting together cannot race; when it
 //   is current, nothing but two SELECTs run, so a role with SELECT, INSERT and UPDATE rights on
 //   the tables is enough for a bench.
+// - A bench's identity is claimed with a session-level advisory lock on its connection (the
+//   server frees it when the connection ends, however it ends) and recorded, with the bench's
+//   name, host, folder and process, in benchterm_bench, which a refused bench is shown. Every
+//   new connection takes it again before anything else. (A pooler that hands one server
+//   session to several clients breaks this: connect the benches to the server itself.)
 // - Statements take the list's text as parameters only.
 // One thread: an object is used by the thread that made it.
 
@@ -36,7 +41,7 @@ class PgMacRegistry : public MacRegistry
 {
 public:
     // The version the migrations bring the schema to.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // The key of the transaction-level advisory lock that every bench takes to migrate.
     static constexpr long long kSchemaLockKey = 0x62656e6368L; // "bench"
 
@@ -50,10 +55,14 @@ public:
     QString where() const override { return m_where; }
 
     bool connect(QString *why) override;
+    bool claim(const QString &benchId, const QString &folder, QString *why) override;
+    void release() override;
     bool find(const QStringList &addresses, std::vector<RegistryEntry> *found,
               QString *why) override;
     ReserveResult reserve(const Reservation &reservation) override;
     bool confirm(const QString &address, const QString &reportLine, QString *why) override;
+    bool skip(const QString &address, const QString &reason, QString *why) override;
+    bool unconfirmed(std::vector<RegistryEntry> *found, QString *why) override;
 
     // Statements sent to the server so far, connecting and migrating included: what tests and
     // benchmarks count round trips with.
@@ -67,6 +76,8 @@ private:
     bool openConnection(QString *why);
     bool ensureSchema(QString *why);
     bool migrate(QString *why);
+    // Takes the claimed identity for the connection just made.
+    bool takeIdentity(QString *why);
     // Sends one statement with text parameters and waits for its result until the deadline.
     Reply run(const char *sql, const QList<QByteArray> &params = {});
     // Runs the statement on a live connection; once more on a fresh one when the connection
@@ -80,6 +91,8 @@ private:
     QString m_bench;
     QString m_where;
     QString m_refusal; // why the url cannot be used at all; empty when it can
+    QString m_benchId; // the identity claimed, taken again by every new connection
+    QString m_folder;
     std::chrono::milliseconds m_timeLimit;
     Clock::time_point m_deadline;
     pg_conn *m_conn = nullptr;
