@@ -234,7 +234,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         return stopRun(f, refusal + QStringLiteral("交换机停在启动菜单，继续前请重启交换机。"));
     }
     f.macPending = sent;
-    f.macConfirmation.arm(command, {macColonForm(address), kMacOk});
+    f.macConfirmation.arm(command, {macColonForm(address), kMacOk}, {kBiosBooting});
     sendLines(f, lines, ClearAt::AfterWrite, QStringLiteral("\r\n"));
     f.macbios = true;
     return false;
@@ -504,8 +504,22 @@ bool macStep(Session &f)
     chunkDisplay(f, s);
 
     // Only what the switch printed after its MAC command (and its echo) confirms it.
-    if (f.macbios && f.macConfirmation.feed(s))
-        return recordSwitch(f, s);
+    if (f.macbios) {
+        switch (f.macConfirmation.feed(s)) {
+        case MacConfirmation::Outcome::Confirmed:
+            return recordSwitch(f, s);
+        case MacConfirmation::Outcome::Restarted:
+            return stopRun(
+                f, QStringLiteral("交换机收到MAC地址 %1（第 %2 行，序列号“%3”）后重新启动了，"
+                                  "没有显示确认，这一行没有记录。\r\n已退出MAC模式！请按 "
+                                  "Esc：程序会显示这一行，请查看那台交换机后决定。")
+                       .arg(f.macPending.address)
+                       .arg(f.macPending.row)
+                       .arg(f.macPending.serial));
+        case MacConfirmation::Outcome::Waiting:
+            break;
+        }
+    }
     const QString address = f.mactab.at(currentRow(f), 2);
     if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
         return sendAddress(f, address, s);

@@ -3,6 +3,7 @@
 #include "TextCodec.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -57,6 +58,11 @@ qsizetype firstLineStart(const QByteArray &bytes)
 }
 
 } // namespace
+
+bool DiskFiles::makeFolder(const QString &path)
+{
+    return QDir().mkpath(path);
+}
 
 bool DiskFiles::exists(const QString &path) const
 {

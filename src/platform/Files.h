@@ -75,6 +75,10 @@ public:
     virtual bool replaceAtomically(const QString &path, const QString &text,
                                    QString *error = nullptr) = 0;
 
+    // Makes the folder at path and the folders above it that are missing; true when it is
+    // there afterwards.
+    virtual bool makeFolder(const QString &path) = 0;
+
     // A lock shared by every process on this machine: true when this process now holds the
     // lock file at path (or already held it); otherwise false and, in why, who holds it.
     // A lock left by a process that died is taken over.
@@ -98,6 +102,7 @@ public:
     void closeHeld() override;
     bool replaceAtomically(const QString &path, const QString &text,
                            QString *error = nullptr) override;
+    bool makeFolder(const QString &path) override;
     bool tryLock(const QString &path, QString *why = nullptr) override;
     void unlock(const QString &path) override;
     ~DiskFiles() override;

@@ -5,11 +5,31 @@
 namespace bt
 {
 
-void MacConfirmation::arm(const QString &command, const QStringList &confirmations)
+namespace
+{
+
+// Where the first of the texts starts in text; -1 when none is there.
+qsizetype firstOf(const QString &text, const QStringList &texts)
+{
+    qsizetype first = -1;
+    for (const QString &t : texts) {
+        const qsizetype at = text.indexOf(t);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first;
+}
+
+} // namespace
+
+void MacConfirmation::arm(const QString &command, const QStringList &confirmations,
+                          const QStringList &restarts)
 {
     m_armed = true;
+    m_outcome = Outcome::Waiting;
     m_command = command;
     m_confirmations.clear();
+    m_restarts.clear();
     m_longest = 0;
     m_echoNeeded = false;
     for (const QString &c : confirmations) {
@@ -19,6 +39,12 @@ void MacConfirmation::arm(const QString &command, const QStringList &confirmatio
         m_longest = std::max(m_longest, c.size());
         m_echoNeeded = m_echoNeeded || command.contains(c);
     }
+    for (const QString &r : restarts) {
+        if (r.isEmpty())
+            continue;
+        m_restarts << r;
+        m_longest = std::max(m_longest, r.size());
+    }
     m_echoSeen = false;
     m_text.clear();
 }
@@ -26,6 +52,7 @@ void MacConfirmation::arm(const QString &command, const QStringList &confirmatio
 void MacConfirmation::disarm()
 {
     m_armed = false;
+    m_outcome = Outcome::Waiting;
     m_echoSeen = false;
     m_text.clear();
 }
@@ -36,30 +63,36 @@ void MacConfirmation::keepTail(qsizetype chars)
         m_text.remove(0, m_text.size() - chars);
 }
 
-bool MacConfirmation::feed(QStringView text)
+MacConfirmation::Outcome MacConfirmation::feed(QStringView text)
 {
-    if (!m_armed)
-        return false;
+    if (!m_armed || m_outcome != Outcome::Waiting)
+        return m_armed ? m_outcome : Outcome::Waiting;
     m_text += text;
     if (!m_echoSeen && !m_command.isEmpty()) {
-        if (const qsizetype at = m_text.indexOf(m_command); at >= 0) {
+        const qsizetype echo = m_text.indexOf(m_command);
+        const qsizetype restart = firstOf(m_text, m_restarts);
+        if (echo >= 0 && (restart < 0 || echo < restart)) {
             m_echoSeen = true;
-            m_text.remove(0, at + m_command.size());
+            m_text.remove(0, echo + m_command.size());
         } else if (m_echoNeeded) {
-            keepTail(m_command.size() - 1);
-            return false;
+            if (restart >= 0)
+                return m_outcome = Outcome::Restarted;
+            keepTail(std::max(m_command.size(), m_longest) - 1);
+            return m_outcome;
         }
     }
-    for (const QString &c : m_confirmations) {
-        if (m_text.contains(c))
-            return true;
-    }
+    const qsizetype confirmed = firstOf(m_text, m_confirmations);
+    const qsizetype restart = firstOf(m_text, m_restarts);
+    if (confirmed >= 0 && (restart < 0 || confirmed < restart))
+        return m_outcome = Outcome::Confirmed;
+    if (restart >= 0)
+        return m_outcome = Outcome::Restarted;
     // Enough for a match split between this text and the next.
     qsizetype keep = m_longest;
     if (!m_echoSeen)
         keep = std::max(keep, m_command.size());
     keepTail(std::max<qsizetype>(keep - 1, 0));
-    return false;
+    return m_outcome;
 }
 
 } // namespace bt

@@ -2,8 +2,6 @@
 
 #include "state/Session.h"
 
-#include <QDir>
-
 namespace bt
 {
 
@@ -74,7 +72,7 @@ void openSwitchLog(Session &f, const QString &name, const QString &first)
         log.path = stem + QStringLiteral("-%1.txt").arg(n);
     log.afterCr = false;
     log.failed = false;
-    if (!QDir().mkpath(folder)) {
+    if (!f.files.makeFolder(folder)) {
         failed(f, QStringLiteral("无法创建文件夹 %1").arg(folder));
         return;
     }

@@ -130,6 +130,8 @@ void FakeSerialPort::write(const QString &text)
         m_journal.add(QStringLiteral("port.write ignored (closed) \"%1\"").arg(visible(text)));
         return;
     }
+    if (m_onWrite)
+        m_onWrite(text);
     m_writes.push_back({m_clock.now(), text});
     m_journal.add(QStringLiteral("port.write \"%1\"").arg(visible(text)));
 }
@@ -260,6 +262,8 @@ Answer FakeDialogs::messageBox(const QString &text, Buttons buttons, const QStri
     if (!m_answers.empty()) {
         a = m_answers.front();
         m_answers.pop_front();
+    } else if (m_answerer) {
+        a = m_answerer(text, buttons);
     } else {
         switch (buttons) {
         case Buttons::Ok:

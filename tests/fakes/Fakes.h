@@ -125,6 +125,8 @@ public:
     void setOpenFailure(const PortError &e) { m_failOpen = true, m_error = e; }
     void setOpen(bool open) { m_open = open; }
     void setAvailable(const QStringList &ports) { m_available = ports; }
+    // Sees every write that reaches the wire, before it is recorded (the device on the line).
+    void onWrite(std::function<void(const QString &)> f) { m_onWrite = std::move(f); }
 
     // Opens and closes in order: "open COM1 9600,n,8,1 reads of 10240", "close".
     const QStringList &properties() const { return m_properties; }
@@ -156,6 +158,7 @@ private:
     int m_closes = 0;
     std::function<void(int)> m_onComm;
     std::function<void(const QString &)> m_onError;
+    std::function<void(const QString &)> m_onWrite;
 };
 
 class FakeTextView final : public MemoryTextView
@@ -348,6 +351,11 @@ public:
     void chooseFile(const QString &path) { m_files.push_back(path); }
     // Runs while the box waits (for deferral tests).
     void whileOpen(std::function<void()> f) { m_whileOpen = std::move(f); }
+    // Answers the boxes when no scripted answer is left (a simulated operator).
+    void setAnswerer(std::function<Answer(const QString &text, Buttons buttons)> f)
+    {
+        m_answerer = std::move(f);
+    }
     const std::vector<ShownBox> &shown() const { return m_shown; }
     const QStringList &filters() const { return m_filters; }
 
@@ -358,6 +366,7 @@ private:
     std::vector<ShownBox> m_shown;
     QStringList m_filters;
     std::function<void()> m_whileOpen;
+    std::function<Answer(const QString &, Buttons)> m_answerer;
 };
 
 class FakeClipboard final : public Clipboard
@@ -378,6 +387,7 @@ public:
     void processPendingEvents() override;
     // Runs once, in the next pass.
     void queue(std::function<void()> f) { m_queue.push_back(std::move(f)); }
+    bool pending() const { return !m_queue.empty(); }
     int passes() const { return m_passes; }
 
 private:

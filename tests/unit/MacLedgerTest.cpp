@@ -39,10 +39,11 @@ TEST_P(MacConfirmationCases, OnlyTextAfterTheEchoConfirms)
     const WatchCase &c = GetParam();
     MacConfirmation watch;
     const QString address = c.command.mid(2);
-    watch.arm(c.command, {QString(address).replace(u'-', u':'), QStringLiteral("OK")});
+    watch.arm(c.command, {QString(address).replace(u'-', u':'), QStringLiteral("OK")},
+              {QStringLiteral("BIOS BOOTING")});
     int confirmedAt = -1;
     for (int i = 0; i < c.printed.size() && confirmedAt < 0; ++i) {
-        if (watch.feed(c.printed[i]))
+        if (watch.feed(c.printed[i]) == MacConfirmation::Outcome::Confirmed)
             confirmedAt = i;
     }
     EXPECT_EQ(confirmedAt, c.confirmedAtChunk);
@@ -53,48 +54,54 @@ const QString kColon = QStringLiteral("m 00:1a:2b:3c:4d:5e");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MacConfirmationCases,
-    ::testing::Values(WatchCase{"hyphenEchoThenAddress",
-                                kHyphen,
-                                {kHyphen + "\r\n", "MAC address: 00:1a:2b:3c:4d:5e\r\n"},
-                                1},
-                      WatchCase{
-                          "hyphenWithoutEcho", kHyphen, {"MAC address: 00:1a:2b:3c:4d:5e\r\n"}, 0},
-                      WatchCase{"colonEchoThenError",
-                                kColon,
-                                {kColon + "\r\n", "Invalid MAC address\r\n", "[Boot]: "},
-                                -1},
-                      WatchCase{"colonEchoThenAddress",
-                                kColon,
-                                {kColon + "\r\n", "MAC address: 00:1a:2b:3c:4d:5e\r\n"},
-                                1},
-                      WatchCase{"colonEchoAndAddressInOneChunk",
-                                kColon,
-                                {kColon + "\r\nMAC address: 00:1a:2b:3c:4d:5e\r\n"},
-                                0},
-                      WatchCase{"colonEchoSplitOverChunks",
-                                kColon,
-                                {"m 00:1a:2b", ":3c:4d:5e\r\n", "stored 00:1a:2b:3c:", "4d:5e\r\n"},
-                                3},
-                      WatchCase{"colonWithoutEchoWaits", kColon, {"00:1a:2b:3c:4d:5e\r\n"}, -1},
-                      WatchCase{"okAfterTheEcho", kColon, {kColon + "\r\nO", "K\r\n"}, 1},
-                      WatchCase{"upperCaseIsNotTheAddress",
-                                kHyphen,
-                                {kHyphen + "\r\nMAC address: 00:1A:2B:3C:4D:5E\r\n"},
-                                -1}),
+    ::testing::Values(
+        WatchCase{"hyphenEchoThenAddress",
+                  kHyphen,
+                  {kHyphen + "\r\n", "MAC address: 00:1a:2b:3c:4d:5e\r\n"},
+                  1},
+        WatchCase{"hyphenWithoutEcho", kHyphen, {"MAC address: 00:1a:2b:3c:4d:5e\r\n"}, 0},
+        WatchCase{"colonEchoThenError",
+                  kColon,
+                  {kColon + "\r\n", "Invalid MAC address\r\n", "[Boot]: "},
+                  -1},
+        WatchCase{"colonEchoThenAddress",
+                  kColon,
+                  {kColon + "\r\n", "MAC address: 00:1a:2b:3c:4d:5e\r\n"},
+                  1},
+        WatchCase{"colonEchoAndAddressInOneChunk",
+                  kColon,
+                  {kColon + "\r\nMAC address: 00:1a:2b:3c:4d:5e\r\n"},
+                  0},
+        WatchCase{"colonEchoSplitOverChunks",
+                  kColon,
+                  {"m 00:1a:2b", ":3c:4d:5e\r\n", "stored 00:1a:2b:3c:", "4d:5e\r\n"},
+                  3},
+        WatchCase{"colonWithoutEchoWaits", kColon, {"00:1a:2b:3c:4d:5e\r\n"}, -1},
+        WatchCase{"okAfterTheEcho", kColon, {kColon + "\r\nO", "K\r\n"}, 1},
+        WatchCase{"restartBeforeTheConfirmation",
+                  kHyphen,
+                  {kHyphen + "\r\n", "BIOS BOOTING\r\nPOST OK\r\n", "00:1a:2b:3c:4d:5e"},
+                  -1},
+        WatchCase{"confirmationThenRestart", kHyphen, {kHyphen + "\r\nOK\r\nBIOS BOOTING\r\n"}, 0},
+        WatchCase{"upperCaseIsNotTheAddress",
+                  kHyphen,
+                  {kHyphen + "\r\nMAC address: 00:1A:2B:3C:4D:5E\r\n"},
+                  -1}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(MacConfirmation, AnUnarmedWatchConfirmsNothingAndKeepsLittle)
 {
+    using Outcome = MacConfirmation::Outcome;
     MacConfirmation watch;
-    EXPECT_FALSE(watch.feed(QStringLiteral("OK 00:1a:2b:3c:4d:5e")));
+    EXPECT_EQ(watch.feed(QStringLiteral("OK 00:1a:2b:3c:4d:5e")), Outcome::Waiting);
     watch.arm(kColon, {QStringLiteral("00:1a:2b:3c:4d:5e"), QStringLiteral("OK")});
     // A switch that prints for ever before it echoes costs no memory; the echo still counts.
     for (int i = 0; i < 2000; ++i)
-        ASSERT_FALSE(watch.feed(QString(1000, u'x')));
-    EXPECT_FALSE(watch.feed(kColon));
-    EXPECT_TRUE(watch.feed(QStringLiteral("\r\nOK\r\n")));
+        ASSERT_EQ(watch.feed(QString(1000, u'x')), Outcome::Waiting);
+    EXPECT_EQ(watch.feed(kColon), Outcome::Waiting);
+    EXPECT_EQ(watch.feed(QStringLiteral("\r\nOK\r\n")), Outcome::Confirmed);
     watch.disarm();
-    EXPECT_FALSE(watch.feed(QStringLiteral("OK")));
+    EXPECT_EQ(watch.feed(QStringLiteral("OK")), Outcome::Waiting);
 }
 
 // ---- The journal ------------------------------------------------------------------------
@@ -188,12 +195,14 @@ QString switchTakes(Rig &rig, const QString &after)
 }
 
 // 4 and 5: what a switch prints that must not record its row, and what must.
+enum class Then { Recorded, Waits, Stops };
+
 struct TranscriptCase {
     const char *name;
     QByteArray list;
     QStringList boot;  // printed before the boot prompt
     QString afterEcho; // printed after the echo of the command
-    bool recorded;
+    Then then;
 };
 
 class MacTranscripts : public ::testing::TestWithParam<TranscriptCase>
@@ -211,34 +220,46 @@ TEST_P(MacTranscripts, OnlyAConfirmationAfterTheCommandRecordsTheRow)
     EXPECT_DOUBLE_EQ(rig.form->macna, 0) << "recorded before its address was sent";
     const QString given = switchTakes(rig, c.afterEcho);
     ASSERT_FALSE(given.isEmpty());
-    EXPECT_DOUBLE_EQ(rig.form->macna, c.recorded ? 1 : 0);
-    EXPECT_EQ(rig.exists("/macnamac.txt"), c.recorded);
-    EXPECT_EQ(rig.form->macbios, !c.recorded);
+    const bool recorded = c.then == Then::Recorded;
+    EXPECT_DOUBLE_EQ(rig.form->macna, recorded ? 1 : 0);
+    EXPECT_EQ(rig.exists("/macnamac.txt"), recorded);
+    EXPECT_EQ(rig.form->macbios, c.then == Then::Waits);
+    EXPECT_EQ(rig.form->ctrlc, c.then != Then::Stops);
+    if (c.then == Then::Stops) {
+        EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QStringLiteral("重新启动")));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MacTranscripts,
-                         ::testing::Values(TranscriptCase{"okInTheBootBanner",
-                                                          macList(3),
-                                                          {QStringLiteral("POST OK\r\n")},
-                                                          QStringLiteral("Invalid MAC address\r\n"),
-                                                          false},
-                                           TranscriptCase{"colonListEchoThenError",
-                                                          colonList(3),
-                                                          {},
-                                                          QStringLiteral("Invalid MAC address\r\n"),
-                                                          false},
-                                           TranscriptCase{
-                                               "colonListEchoThenAddress",
-                                               colonList(3),
-                                               {},
-                                               QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n"),
-                                               true},
-                                           TranscriptCase{"okInTheBootBannerThenOkAfter",
-                                                          macList(3),
-                                                          {QStringLiteral("POST OK\r\n")},
-                                                          QStringLiteral("OK\r\n"),
-                                                          true}),
-                         [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MacTranscripts,
+    ::testing::Values(TranscriptCase{"okInTheBootBanner",
+                                     macList(3),
+                                     {QStringLiteral("POST OK\r\n")},
+                                     QStringLiteral("Invalid MAC address\r\n"),
+                                     Then::Waits},
+                      TranscriptCase{"colonListEchoThenError",
+                                     colonList(3),
+                                     {},
+                                     QStringLiteral("Invalid MAC address\r\n"),
+                                     Then::Waits},
+                      TranscriptCase{"colonListEchoThenAddress",
+                                     colonList(3),
+                                     {},
+                                     QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n"),
+                                     Then::Recorded},
+                      TranscriptCase{"okInTheBootBannerThenOkAfter",
+                                     macList(3),
+                                     {QStringLiteral("POST OK\r\n")},
+                                     QStringLiteral("OK\r\n"),
+                                     Then::Recorded},
+                      // The operator puts the next switch on while the job waits: its boot's "POST
+                      // OK" says nothing of the address the first one was given.
+                      TranscriptCase{"nextSwitchBootsBeforeAConfirmation",
+                                     macList(3),
+                                     {},
+                                     kBanner + QStringLiteral("POST OK\r\n"),
+                                     Then::Stops}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 // Files that refuse to write the counter while told to.
 class CounterFails : public DiskFiles
