@@ -234,7 +234,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         return stopRun(f, refusal + QStringLiteral("交换机停在启动菜单，继续前请重启交换机。"));
     }
     f.macPending = sent;
-    f.macConfirmation.arm(command, {macColonForm(address), kMacOk}, {kBiosBooting});
+    f.macConfirmation.arm(command, {macColonForm(address)}, {kMacOk}, {kBiosBooting});
     sendLines(f, lines, ClearAt::AfterWrite, QStringLiteral("\r\n"));
     f.macbios = true;
     return false;

@@ -20,31 +20,40 @@ qsizetype firstOf(const QString &text, const QStringList &texts)
     return first;
 }
 
+bool isLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// A line longer than this cannot be a line confirmation: only its end is kept.
+constexpr qsizetype kLineSlack = 64;
+
 } // namespace
 
 void MacConfirmation::arm(const QString &command, const QStringList &confirmations,
-                          const QStringList &restarts)
+                          const QStringList &lineConfirmations, const QStringList &restarts)
 {
     m_armed = true;
     m_outcome = Outcome::Waiting;
     m_command = command;
-    m_confirmations.clear();
-    m_restarts.clear();
-    m_longest = 0;
-    m_echoNeeded = false;
-    for (const QString &c : confirmations) {
-        if (c.isEmpty())
-            continue;
-        m_confirmations << c;
-        m_longest = std::max(m_longest, c.size());
-        m_echoNeeded = m_echoNeeded || command.contains(c);
-    }
-    for (const QString &r : restarts) {
-        if (r.isEmpty())
-            continue;
-        m_restarts << r;
-        m_longest = std::max(m_longest, r.size());
-    }
+    m_longest = command.size();
+    const auto keep = [this](const QStringList &from, QStringList &to) {
+        to.clear();
+        for (const QString &t : from) {
+            if (t.isEmpty())
+                continue;
+            to << t;
+            m_longest = std::max(m_longest, t.size());
+        }
+    };
+    keep(confirmations, m_confirmations);
+    keep(lineConfirmations, m_lineConfirmations);
+    keep(restarts, m_restarts);
     m_echoSeen = false;
     m_text.clear();
 }
@@ -57,10 +66,29 @@ void MacConfirmation::disarm()
     m_text.clear();
 }
 
-void MacConfirmation::keepTail(qsizetype chars)
+qsizetype MacConfirmation::firstLine() const
 {
-    if (m_text.size() > chars)
-        m_text.remove(0, m_text.size() - chars);
+    // A line starts after a line end (or where the text after the echo starts) and counts
+    // only once its own line end has come.
+    qsizetype start = 0;
+    while (start < m_text.size()) {
+        qsizetype end = start;
+        while (end < m_text.size() && !isLineEnd(m_text.at(end)))
+            ++end;
+        if (end == m_text.size())
+            return -1;
+        QStringView line = QStringView(m_text).mid(start, end - start);
+        while (!line.isEmpty() && isBlank(line.front()))
+            line = line.mid(1);
+        while (!line.isEmpty() && isBlank(line.back()))
+            line.chop(1);
+        for (const QString &t : m_lineConfirmations) {
+            if (line == t)
+                return start;
+        }
+        start = end + 1;
+    }
+    return -1;
 }
 
 MacConfirmation::Outcome MacConfirmation::feed(QStringView text)
@@ -68,30 +96,44 @@ MacConfirmation::Outcome MacConfirmation::feed(QStringView text)
     if (!m_armed || m_outcome != Outcome::Waiting)
         return m_armed ? m_outcome : Outcome::Waiting;
     m_text += text;
-    if (!m_echoSeen && !m_command.isEmpty()) {
+    if (!m_echoSeen) {
         const qsizetype echo = m_text.indexOf(m_command);
         const qsizetype restart = firstOf(m_text, m_restarts);
-        if (echo >= 0 && (restart < 0 || echo < restart)) {
-            m_echoSeen = true;
-            m_text.remove(0, echo + m_command.size());
-        } else if (m_echoNeeded) {
-            if (restart >= 0)
-                return m_outcome = Outcome::Restarted;
-            keepTail(std::max(m_command.size(), m_longest) - 1);
+        if (restart >= 0 && (echo < 0 || restart < echo))
+            return m_outcome = Outcome::Restarted;
+        if (echo < 0) {
+            m_text.remove(0, std::max<qsizetype>(m_text.size() - (m_longest - 1), 0));
             return m_outcome;
         }
+        m_echoSeen = true;
+        // The line the echo ends stays a line start: what follows it is a line of its own.
+        m_text.remove(0, echo + m_command.size());
+        m_text.prepend(u'\n');
     }
-    const qsizetype confirmed = firstOf(m_text, m_confirmations);
+    qsizetype confirmed = firstOf(m_text, m_confirmations);
+    if (const qsizetype line = firstLine(); line >= 0 && (confirmed < 0 || line < confirmed))
+        confirmed = line;
     const qsizetype restart = firstOf(m_text, m_restarts);
     if (confirmed >= 0 && (restart < 0 || confirmed < restart))
         return m_outcome = Outcome::Confirmed;
     if (restart >= 0)
         return m_outcome = Outcome::Restarted;
-    // Enough for a match split between this text and the next.
-    qsizetype keep = m_longest;
-    if (!m_echoSeen)
-        keep = std::max(keep, m_command.size());
-    keepTail(std::max<qsizetype>(keep - 1, 0));
+    // Enough for a match split between this text and the next, from a line start on.
+    const qsizetype keep = m_longest + kLineSlack;
+    if (m_text.size() > keep) {
+        qsizetype from = m_text.size() - keep;
+        // Keep a line end in front, so that a line in progress still counts as a line.
+        while (from > 0 && !isLineEnd(m_text.at(from - 1)))
+            --from;
+        if (from == 0 || m_text.size() - from > 2 * keep) {
+            // One long line: its end is kept behind a mark, so that it is never taken for a
+            // line of its own.
+            m_text.remove(0, m_text.size() - (m_longest - 1));
+            m_text.prepend(QChar(u'\x01'));
+        } else {
+            m_text.remove(0, from);
+        }
+    }
     return m_outcome;
 }
 

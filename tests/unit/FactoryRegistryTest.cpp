@@ -70,7 +70,8 @@ TEST(FactoryRegistry, EachSwitchIsReservedBeforeItsCommandAndConfirmedAfter)
     ASSERT_EQ(lastCommand(a.rig, before), address(0));
     ASSERT_TRUE(store->entries.contains(entryOf(0)));
     EXPECT_FALSE(store->entries[entryOf(0)].confirmedAt.isValid());
-    a.rig.port.receive(QStringLiteral("\r\nMAC address: ") + entryOf(0) + QStringLiteral("\r\n"));
+    a.rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nMAC address: ") +
+                       entryOf(0) + QStringLiteral("\r\n"));
     for (int r = 1; r < 3; ++r)
         EXPECT_EQ(programSwitch(a.rig), address(r));
 

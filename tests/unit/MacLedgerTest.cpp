@@ -39,7 +39,7 @@ TEST_P(MacConfirmationCases, OnlyTextAfterTheEchoConfirms)
     const WatchCase &c = GetParam();
     MacConfirmation watch;
     const QString address = c.command.mid(2);
-    watch.arm(c.command, {QString(address).replace(u'-', u':'), QStringLiteral("OK")},
+    watch.arm(c.command, {QString(address).replace(u'-', u':')}, {QStringLiteral("OK")},
               {QStringLiteral("BIOS BOOTING")});
     int confirmedAt = -1;
     for (int i = 0; i < c.printed.size() && confirmedAt < 0; ++i) {
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kHyphen,
                   {kHyphen + "\r\n", "MAC address: 00:1a:2b:3c:4d:5e\r\n"},
                   1},
-        WatchCase{"hyphenWithoutEcho", kHyphen, {"MAC address: 00:1a:2b:3c:4d:5e\r\n"}, 0},
+        WatchCase{"hyphenWithoutEcho", kHyphen, {"MAC address: 00:1a:2b:3c:4d:5e\r\n"}, -1},
         WatchCase{"colonEchoThenError",
                   kColon,
                   {kColon + "\r\n", "Invalid MAC address\r\n", "[Boot]: "},
@@ -94,12 +94,16 @@ TEST(MacConfirmation, AnUnarmedWatchConfirmsNothingAndKeepsLittle)
     using Outcome = MacConfirmation::Outcome;
     MacConfirmation watch;
     EXPECT_EQ(watch.feed(QStringLiteral("OK 00:1a:2b:3c:4d:5e")), Outcome::Waiting);
-    watch.arm(kColon, {QStringLiteral("00:1a:2b:3c:4d:5e"), QStringLiteral("OK")});
+    watch.arm(kColon, {QStringLiteral("00:1a:2b:3c:4d:5e")}, {QStringLiteral("OK")}, {});
     // A switch that prints for ever before it echoes costs no memory; the echo still counts.
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(watch.feed(QString(1000, u'x')), Outcome::Waiting);
     EXPECT_EQ(watch.feed(kColon), Outcome::Waiting);
-    EXPECT_EQ(watch.feed(QStringLiteral("\r\nOK\r\n")), Outcome::Confirmed);
+    // A long line that ends in "OK" is not a line that says "OK", however it is cut.
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(watch.feed(QString(97, u'x')), Outcome::Waiting);
+    EXPECT_EQ(watch.feed(QStringLiteral("     OK\r\n")), Outcome::Waiting);
+    EXPECT_EQ(watch.feed(QStringLiteral("OK\r\n")), Outcome::Confirmed);
     watch.disarm();
     EXPECT_EQ(watch.feed(QStringLiteral("OK")), Outcome::Waiting);
 }
@@ -425,7 +429,8 @@ TEST(MacSpentBeforeSent, AKillAtTheSwitchLogSyncKeepsTheRecord)
         rig.port.receive(kBanner);
         rig.port.receive(kPrompt);
         kill->armed = true;
-        EXPECT_THROW(rig.port.receive(QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n")),
+        EXPECT_THROW(rig.port.receive(QStringLiteral("m ") + address(0) +
+                                      QStringLiteral("\r\nMAC address: 00:1a:2b:3c:00:00\r\n")),
                      Killed);
         kill->armed = false;
     }

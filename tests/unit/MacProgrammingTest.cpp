@@ -169,7 +169,9 @@ TEST_P(MacStepStages, RuleForTheStage)
 }
 
 const QString kCommand = QStringLiteral("m 00-1a-2b-3c-00-00\r\n");
-const QString kConfirmation = QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n");
+// The boot loader's echo of the command, which an answer to it follows.
+const QString kEcho = QStringLiteral("m 00-1a-2b-3c-00-00\r\n");
+const QString kConfirmation = kEcho + QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, MacStepStages,
@@ -190,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
             "colonFormConfirms", {kBanner, kPrompt}, kConfirmation, QString(), false, false, 1},
         StageCase{"upperCaseDoesNotConfirm",
                   {kBanner, kPrompt},
-                  QStringLiteral("MAC address: 00:1A:2B:3C:00:00\r\n"),
+                  kEcho + QStringLiteral("MAC address: 00:1A:2B:3C:00:00\r\n"),
                   QString(),
                   true,
                   true,
                   0},
         StageCase{"hyphenFormDoesNotConfirm",
                   {kBanner, kPrompt},
-                  QStringLiteral("MAC address: 00-1a-2b-3c-00-00\r\n"),
+                  kEcho + QStringLiteral("MAC address: 00-1a-2b-3c-00-00\r\n"),
                   QString(),
                   true,
                   true,
@@ -216,9 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   false,
                   0},
+        StageCase{"confirmationWithoutTheEchoWaits",
+                  {kBanner, kPrompt},
+                  QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\nOK\r\n"),
+                  QString(),
+                  true,
+                  true,
+                  0},
         StageCase{"okConfirmsAfterTheCommand",
                   {kBanner, kPrompt},
-                  QStringLiteral("OK\r\n"),
+                  kEcho + QStringLiteral("OK\r\n"),
                   QString(),
                   false,
                   false,
