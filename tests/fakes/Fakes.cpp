@@ -132,6 +132,8 @@ void FakeSerialPort::write(const QString &text)
     }
     m_writes.push_back({m_clock.now(), text});
     m_journal.add(QStringLiteral("port.write \"%1\"").arg(visible(text)));
+    if (m_onWrite)
+        m_onWrite(m_writes.back());
 }
 
 void FakeSerialPort::clearOutput()

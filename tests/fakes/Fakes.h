@@ -125,6 +125,8 @@ public:
     void setOpenFailure(const PortError &e) { m_failOpen = true, m_error = e; }
     void setOpen(bool open) { m_open = open; }
     void setAvailable(const QStringList &ports) { m_available = ports; }
+    // Called after each write is recorded (to look at the world in the middle of a handler).
+    void onWrite(std::function<void(const PortWrite &)> f) { m_onWrite = std::move(f); }
 
     // Opens and closes in order: "open COM1 9600,n,8,1 reads of 10240", "close".
     const QStringList &properties() const { return m_properties; }
@@ -156,6 +158,7 @@ private:
     int m_closes = 0;
     std::function<void(int)> m_onComm;
     std::function<void(const QString &)> m_onError;
+    std::function<void(const PortWrite &)> m_onWrite;
 };
 
 class FakeTextView final : public MemoryTextView
