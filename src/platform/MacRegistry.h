@@ -69,6 +69,9 @@ public:
     // Marks this bench's entry of the address confirmed, with the report line. Confirming
     // an entry again keeps its first confirmation time.
     virtual bool confirm(const QString &address, const QString &reportLine, QString *why) = 0;
+    // Something about the registry the operator should know (its commits do not wait for a
+    // standby, say), given once; empty when there is nothing new.
+    virtual QString takeNotice() { return QString(); }
 };
 
 } // namespace bt

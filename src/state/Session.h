@@ -143,6 +143,8 @@ private:
     // Writes the held logs when their oldest text will be kLogWriteAge old by `by`.
     void writeLogsDue(Clock::Duration by);
     void closeLogs();
+    // Adds what the registry has to tell the operator to Label1.
+    void sayRegistryNotice();
 
     std::array<OptionButton *, 4> m_option1;
     HandlerGate m_gate;

@@ -19,6 +19,9 @@
 //   one transaction under an advisory lock, so benches starting together cannot race; when it
 //   is current, nothing but two SELECTs run, so a role with SELECT, INSERT and UPDATE rights on
 //   the tables is enough for a bench.
+// - Each new connection also reads whether the server's commits wait for a synchronous
+//   standby (StandbyCheck.h); takeNotice() gives the operator's note once, and again only
+//   when the answer changes (a failover to a server configured otherwise).
 // - Statements take the list's text as parameters only.
 // One thread: an object is used by the thread that made it.
 
@@ -54,6 +57,7 @@ public:
               QString *why) override;
     ReserveResult reserve(const Reservation &reservation) override;
     bool confirm(const QString &address, const QString &reportLine, QString *why) override;
+    QString takeNotice() override;
 
     // Statements sent to the server so far, connecting and migrating included: what tests and
     // benchmarks count round trips with.
@@ -67,6 +71,9 @@ private:
     bool openConnection(QString *why);
     bool ensureSchema(QString *why);
     bool migrate(QString *why);
+    // Reads the server's commit wait for the notice; false (with why) only when the
+    // connection was lost on the way.
+    bool learnStandby(QString *why);
     // Sends one statement with text parameters and waits for its result until the deadline.
     Reply run(const char *sql, const QList<QByteArray> &params = {});
     // Runs the statement on a live connection; once more on a fresh one when the connection
@@ -84,6 +91,8 @@ private:
     Clock::time_point m_deadline;
     pg_conn *m_conn = nullptr;
     long long m_statements = 0;
+    QString m_standbyNotice; // the last notice learned; empty when commits wait for a standby
+    bool m_noticeDue = false;
 };
 
 } // namespace bt
