@@ -308,7 +308,6 @@ void MainWindow::showStatus(const QString &caption)
     m_statusText =
         caption.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
             .join(QStringLiteral("　"));
-    m_status->setToolTip(m_statusText);
     placeStatusLine();
 }
 
