@@ -328,6 +328,12 @@ void MainWindow::placeStatusLine()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    int cancel = 0;
+    m_form->Form_QueryUnload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
     m_form->Form_Unload();
     event->accept();
 }

@@ -66,6 +66,10 @@ void Form1::Form_Load()
 {
     gate().run(Kind::Input, [this] { formLoad(*this); });
 }
+void Form1::Form_QueryUnload(int &cancel)
+{
+    gate().run(Kind::Input, [&] { cancel = macMayClose(*this) ? 0 : 1; });
+}
 void Form1::Form_Unload()
 {
     gate().run(Kind::Input, [this] { formUnload(*this); });

@@ -26,6 +26,8 @@ public:
 
     // ---- Event entry points ------------------------------------------------------------
     void Form_Load();
+    // The window is asked to close: cancel set non-zero keeps it open.
+    void Form_QueryUnload(int &cancel);
     void Form_Unload();
     void Form_Resize();
     void Form_Click();

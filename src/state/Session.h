@@ -103,6 +103,8 @@ public:
 
     // The console log of the switch on the line (MAC programming and the upgrade course).
     SwitchLogState switchLog;
+    // What this folder sent to switches and what became of it (MAC programming).
+    MacLedger macLedger;
 
     // The groups by name, for their resets.
     UpgradeState &upgrade() { return *this; }

@@ -32,6 +32,7 @@ Reservation reservation(const char *address, const char *serial, long long row)
     r.serial = QString::fromLatin1(serial);
     r.folder = QStringLiteral("/bench/a");
     r.row = row;
+    r.attempt = QStringLiteral("%1#%2#%3").arg(r.folder).arg(row).arg(r.address);
     return r;
 }
 
@@ -100,6 +101,8 @@ TEST(RegistryFailover, ASynchronousStandbyKeepsTheReservationAndThePromotedServe
     PgMacRegistry bench(config);
     ASSERT_TRUE(bench.connect(&why)) << why.toStdString();
     EXPECT_TRUE(bench.takeNotice().isEmpty()) << "commits wait for the standby";
+    ASSERT_TRUE(bench.claim(QStringLiteral("id-a"), QStringLiteral("/bench/a"), &why))
+        << why.toStdString();
     ASSERT_EQ(bench.reserve(reservation("00:1a:2b:3c:4d:01", "SN1", 0)).status,
               ReserveResult::Status::Reserved);
 
@@ -121,6 +124,8 @@ TEST(RegistryFailover, ASynchronousStandbyKeepsTheReservationAndThePromotedServe
         c.bench = QStringLiteral("bench-b");
         return c;
     }());
+    ASSERT_TRUE(other.claim(QStringLiteral("id-b"), QStringLiteral("/bench/b"), &why))
+        << why.toStdString();
     const ReserveResult second = other.reserve(reservation("00:1a:2b:3c:4d:01", "SN9", 4));
     EXPECT_EQ(second.status, ReserveResult::Status::Held) << second.error.toStdString();
     EXPECT_EQ(second.holder.bench, QStringLiteral("bench-a"));

@@ -107,17 +107,18 @@ TEST(SwitchLog, MacRunLeavesOneLogPerSwitchFromBreakInToConfirmation)
     }
 }
 
-TEST(SwitchLog, ASwitchConfirmedWithoutBreakInStillGetsItsLog)
+TEST(SwitchLog, ASwitchAtItsBootPromptWithoutBreakInStillGetsItsLog)
 {
     Rig rig;
     startMacRun(rig, macList(3));
-    rig.port.receive(QStringLiteral("already done: OK\r\n"));
+    rig.port.receive(kPrompt);
+    rig.port.receive(QStringLiteral("OK\r\n"));
     ASSERT_DOUBLE_EQ(rig.form->macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files.firstKey().startsWith(QStringLiteral("sn0000-")));
-    EXPECT_EQ(files.first(), QByteArray("already done: OK\r\n"));
+    EXPECT_EQ(files.first(), QByteArray("\r\n[Boot]: OK\r\n"));
 }
 
 TEST(SwitchLog, EscEndsTheLogOfTheSwitchOnTheLine)
