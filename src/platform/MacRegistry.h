@@ -97,6 +97,9 @@ public:
     virtual bool skip(const QString &address, const QString &reason, QString *why) = 0;
     // This bench's entries that are sent and neither confirmed nor skipped, oldest first.
     virtual bool unconfirmed(std::vector<RegistryEntry> *found, QString *why) = 0;
+    // Something about the registry the operator should know (its commits do not wait for a
+    // standby, say), given once; empty when there is nothing new.
+    virtual QString takeNotice() { return QString(); }
 };
 
 } // namespace bt

@@ -16,6 +16,7 @@
 #include "textlog/CopyAndSend.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/PagePrinter.h"
+#include "textlog/SwitchLog.h"
 
 namespace bt
 {
@@ -25,6 +26,16 @@ using Kind = HandlerGate::Kind;
 Form1::Form1(const FormPlatform &p) : Session(p)
 {
     installHandlers();
+}
+
+void Form1::logsRefused(const LogRefusals &refused)
+{
+    for (const LogRefusal &r : refused) {
+        if (r.path == captureLogPath)
+            captureLogRefused(*this, r.why);
+        else
+            switchLogRefused(*this, r.path, r.why);
+    }
 }
 
 void Form1::installHandlers()

@@ -55,6 +55,9 @@ public:
     // The port found its device again and reopened it with the same settings.
     void onPortReconnected();
 
+protected:
+    void logsRefused(const LogRefusals &refused) override;
+
 private:
     void installHandlers();
 };

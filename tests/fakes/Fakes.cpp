@@ -130,10 +130,12 @@ void FakeSerialPort::write(const QString &text)
         m_journal.add(QStringLiteral("port.write ignored (closed) \"%1\"").arg(visible(text)));
         return;
     }
-    if (m_onWrite)
-        m_onWrite(text);
+    if (m_beforeWrite)
+        m_beforeWrite(text);
     m_writes.push_back({m_clock.now(), text});
     m_journal.add(QStringLiteral("port.write \"%1\"").arg(visible(text)));
+    if (m_onWrite)
+        m_onWrite(m_writes.back());
 }
 
 void FakeSerialPort::clearOutput()

@@ -126,7 +126,9 @@ public:
     void setOpen(bool open) { m_open = open; }
     void setAvailable(const QStringList &ports) { m_available = ports; }
     // Sees every write that reaches the wire, before it is recorded (the device on the line).
-    void onWrite(std::function<void(const QString &)> f) { m_onWrite = std::move(f); }
+    void beforeWrite(std::function<void(const QString &)> f) { m_beforeWrite = std::move(f); }
+    // Called after each write is recorded (to look at the world in the middle of a handler).
+    void onWrite(std::function<void(const PortWrite &)> f) { m_onWrite = std::move(f); }
 
     // Opens and closes in order: "open COM1 9600,n,8,1 reads of 10240", "close".
     const QStringList &properties() const { return m_properties; }
@@ -158,7 +160,8 @@ private:
     int m_closes = 0;
     std::function<void(int)> m_onComm;
     std::function<void(const QString &)> m_onError;
-    std::function<void(const QString &)> m_onWrite;
+    std::function<void(const QString &)> m_beforeWrite;
+    std::function<void(const PortWrite &)> m_onWrite;
 };
 
 class FakeTextView final : public MemoryTextView

@@ -145,10 +145,16 @@ void MemoryFiles::flush(const QString &path)
     m_disk.files[path] += bytes;
 }
 
-void MemoryFiles::closeHeld()
+LogRefusals MemoryFiles::writeHeld()
 {
     while (!m_held.empty())
         flush(m_held.begin()->first);
+    return {};
+}
+
+LogRefusals MemoryFiles::closeHeld()
+{
+    return writeHeld();
 }
 
 bool MemoryFiles::replaceAtomically(const QString &path, const QString &text, QString *error)

@@ -66,7 +66,8 @@ public:
     using Files::appendLog;
     bool appendLog(const QString &path, QStringView text, QStringView tail,
                    QString *error = nullptr) override;
-    void closeHeld() override;
+    LogRefusals writeHeld() override;
+    LogRefusals closeHeld() override;
     bool replaceAtomically(const QString &path, const QString &text,
                            QString *error = nullptr) override;
     bool makeFolder(const QString &path) override;

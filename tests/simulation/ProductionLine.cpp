@@ -318,7 +318,7 @@ private:
             [this] { return QStringLiteral("name-%1").arg(++m_names, 6, 10, QChar(u'0')); });
         prog.fakes.dialogs.setAnswerer(
             [this, &prog](const QString &text, Buttons buttons) { return answer(prog, text, buttons); });
-        prog.fakes.port.onWrite([this, lineIndex](const QString &text) { wire(lineIndex, text); });
+        prog.fakes.port.beforeWrite([this, lineIndex](const QString &text) { wire(lineIndex, text); });
         line.program = std::move(p);
         note(QStringLiteral("  program %1 starts on line %2").arg(prog.number).arg(lineIndex));
         prog.form->Form_Load();

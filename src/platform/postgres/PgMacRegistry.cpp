@@ -1,5 +1,7 @@
 #include "PgMacRegistry.h"
 
+#include "StandbyCheck.h"
+
 #include <QCoreApplication>
 #include <QSysInfo>
 
@@ -420,7 +422,7 @@ bool PgMacRegistry::ensureConnected(QString *why)
     drop();
     if (!openConnection(why))
         return false;
-    if (ensureSchema(why) && (m_benchId.isEmpty() || takeIdentity(why)))
+    if (ensureSchema(why) && (m_benchId.isEmpty() || takeIdentity(why)) && learnStandby(why))
         return true;
     drop();
     return false;
@@ -532,6 +534,44 @@ bool PgMacRegistry::migrate(QString *why)
     if (r = run("COMMIT"); !r.ok())
         return fail(r);
     return true;
+}
+
+bool PgMacRegistry::learnStandby(QString *why)
+{
+    // One round trip. pg_stat_replication shows every role its rows; their states only to
+    // roles with the rights of pg_read_all_stats.
+    Reply r = run("SELECT current_setting('synchronous_commit'),"
+                  " current_setting('synchronous_standby_names'),"
+                  " count(*), count(sync_state),"
+                  " count(*) FILTER (WHERE sync_state IN ('sync', 'quorum'))"
+                  " FROM pg_stat_replication");
+    if (r.failure == Reply::Failure::Lost || r.failure == Reply::Failure::TimedOut) {
+        *why = r.error;
+        return false;
+    }
+    if (!r.ok() || r.rows() != 1)
+        return true; // nothing learned; the registry works all the same
+    const PGresult *res = r.result.get();
+    StandbySettings settings;
+    settings.synchronousCommit = textAt(res, 0, 0);
+    settings.synchronousStandbyNames = textAt(res, 0, 1);
+    settings.senders = std::atoi(PQgetvalue(res, 0, 2));
+    settings.sendersShown = std::atoi(PQgetvalue(res, 0, 3));
+    settings.synchronous = std::atoi(PQgetvalue(res, 0, 4));
+    const QString notice = standbyNotice(settings, m_where);
+    if (notice != m_standbyNotice) {
+        m_standbyNotice = notice;
+        m_noticeDue = !notice.isEmpty();
+    }
+    return true;
+}
+
+QString PgMacRegistry::takeNotice()
+{
+    if (!m_noticeDue)
+        return QString();
+    m_noticeDue = false;
+    return m_standbyNotice;
 }
 
 bool PgMacRegistry::connect(QString *why)

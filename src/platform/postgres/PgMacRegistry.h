@@ -24,6 +24,9 @@
 //   name, host, folder and process, in benchterm_bench, which a refused bench is shown. Every
 //   new connection takes it again before anything else. (A pooler that hands one server
 //   session to several clients breaks this: connect the benches to the server itself.)
+// - Each new connection also reads whether the server's commits wait for a synchronous
+//   standby (StandbyCheck.h); takeNotice() gives the operator's note once, and again only
+//   when the answer changes (a failover to a server configured otherwise).
 // - Statements take the list's text as parameters only.
 // One thread: an object is used by the thread that made it.
 
@@ -63,6 +66,7 @@ public:
     bool confirm(const QString &address, const QString &reportLine, QString *why) override;
     bool skip(const QString &address, const QString &reason, QString *why) override;
     bool unconfirmed(std::vector<RegistryEntry> *found, QString *why) override;
+    QString takeNotice() override;
 
     // Statements sent to the server so far, connecting and migrating included: what tests and
     // benchmarks count round trips with.
@@ -78,6 +82,9 @@ private:
     bool migrate(QString *why);
     // Takes the claimed identity for the connection just made.
     bool takeIdentity(QString *why);
+    // Reads the server's commit wait for the notice; false (with why) only when the
+    // connection was lost on the way.
+    bool learnStandby(QString *why);
     // Sends one statement with text parameters and waits for its result until the deadline.
     Reply run(const char *sql, const QList<QByteArray> &params = {});
     // Runs the statement on a live connection; once more on a fresh one when the connection
@@ -97,6 +104,8 @@ private:
     Clock::time_point m_deadline;
     pg_conn *m_conn = nullptr;
     long long m_statements = 0;
+    QString m_standbyNotice; // the last notice learned; empty when commits wait for a standby
+    bool m_noticeDue = false;
 };
 
 } // namespace bt
