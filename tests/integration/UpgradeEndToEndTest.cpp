@@ -5,6 +5,7 @@
 // switch received, line by line.
 
 #include "support/Harness.h"
+#include "support/LineMonitor.h"
 #include "support/Pty.h"
 #include "support/SwitchProcess.h"
 
@@ -16,12 +17,9 @@
 
 #ifdef BENCHTERM_SWITCHSIM
 
-#include <atomic>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace bt;
@@ -29,78 +27,6 @@ using namespace bt::test;
 
 namespace
 {
-
-// Relays bytes both ways between the terminal's device and the simulator on its own
-// thread (the terminal blocks its thread while it pours a script), recording both streams.
-class LineMonitor
-{
-public:
-    LineMonitor(Pty &terminalSide, int switchFd) : m_terminal(terminalSide), m_switch(switchFd)
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~LineMonitor()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    QByteArray toSwitch() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_toSwitch;
-    }
-    QByteArray fromSwitch() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_fromSwitch;
-    }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            const QByteArray down = m_terminal.readFor(5);
-            if (!down.isEmpty()) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_toSwitch += down;
-                }
-                writeAll(m_switch, down);
-            }
-            char buf[4096];
-            const ssize_t n = ::read(m_switch, buf, sizeof buf);
-            if (n > 0) {
-                const QByteArray up(buf, n);
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_fromSwitch += up;
-                }
-                m_terminal.write(up);
-            }
-        }
-    }
-    static void writeAll(int fd, const QByteArray &bytes)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-            } else {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 50);
-            }
-        }
-    }
-
-    Pty &m_terminal;
-    int m_switch;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    QByteArray m_toSwitch;
-    QByteArray m_fromSwitch;
-};
 
 const QString kBoxRestart =
     QStringLiteral("bios升级完毕！\r\n下一步，准备升级os文件，请打开wftp32设置OS文件的ftp下载地址；"
@@ -115,30 +41,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-// What the switch received, cut at its line feeds (a script's line ends reach it as the LF
-// that begins the next line, so each entry is one command, led by any control character
-// that came before it).
-QList<QByteArray> linesOf(const QByteArray &bytes)
-{
-    return bytes.split('\n');
-}
-
-std::string visible(const QList<QByteArray> &lines)
-{
-    std::string out;
-    for (const QByteArray &l : lines) {
-        out += "  [";
-        for (char c : l) {
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += "^" + std::string(1, char(c + '@'));
-            else
-                out += c;
-        }
-        out += "]\n";
-    }
-    return out;
 }
 
 struct UpgradeRun {

@@ -1,12 +1,11 @@
 #include "QtSerialPort.h"
 
+#include "platform/LineSettings.h"
 #include "platform/PortMapping.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-
-#include <algorithm>
 
 #include <cerrno>
 #include <poll.h>
@@ -29,57 +28,49 @@ bool hungUp(int fd)
 
 bool applySettings(QSerialPort &port, const QString &settings)
 {
-    const QStringList parts = settings.split(u',');
-    if (parts.size() != 4)
+    const std::optional<LineSettings> s = parseLineSettings(settings);
+    if (!s)
         return false;
-    bool ok = false;
-    const int baud = parts[0].trimmed().toInt(&ok);
-    if (!ok || baud <= 0)
-        return false;
-    QSerialPort::Parity parity;
-    const QString p = parts[1].trimmed().toLower();
-    switch (p.isEmpty() ? u'?' : p.at(0).unicode()) {
-    case u'n':
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (s->parity) {
+    case LineSettings::Parity::None:
         parity = QSerialPort::NoParity;
         break;
-    case u'e':
+    case LineSettings::Parity::Even:
         parity = QSerialPort::EvenParity;
         break;
-    case u'o':
+    case LineSettings::Parity::Odd:
         parity = QSerialPort::OddParity;
         break;
-    case u'm':
+    case LineSettings::Parity::Mark:
         parity = QSerialPort::MarkParity;
         break;
-    case u's':
+    case LineSettings::Parity::Space:
         parity = QSerialPort::SpaceParity;
         break;
-    default:
-        return false;
     }
-    const int bits = parts[2].trimmed().toInt(&ok);
-    if (!ok || bits < 5 || bits > 8)
-        return false;
-    const QString stop = parts[3].trimmed();
-    QSerialPort::StopBits stopBits;
-    if (stop == u"1")
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    switch (s->stopBits) {
+    case LineSettings::StopBits::One:
         stopBits = QSerialPort::OneStop;
-    else if (stop == u"1.5")
+        break;
+    case LineSettings::StopBits::OneAndHalf:
         stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == u"2")
+        break;
+    case LineSettings::StopBits::Two:
         stopBits = QSerialPort::TwoStop;
-    else
-        return false;
+        break;
+    }
     // On a pseudo-terminal some of these calls fail; the device works all the same.
-    port.setBaudRate(baud);
+    port.setBaudRate(s->baud);
     port.setParity(parity);
-    port.setDataBits(QSerialPort::DataBits(bits));
+    port.setDataBits(QSerialPort::DataBits(s->dataBits));
     port.setStopBits(stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
     return true;
 }
 
-QtSerialPort::QtSerialPort() : m_decoder("GB18030"), m_encoder("GB18030")
+QtSerialPort::QtSerialPort() : m_encoder("GB18030")
 {
     QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] {
         pull();
@@ -151,9 +142,7 @@ bool QtSerialPort::openDevice(const QString &path)
     // Settings the device refuses (a pseudo-terminal has no baud rate) do not stop it.
     applySettings(m_port, m_settings);
     m_port.clearError();
-    m_decoder = QStringDecoder("GB18030");
-    m_decoderClean = true;
-    m_pending.clear();
+    m_pending.reset();
     return true;
 }
 
@@ -214,23 +203,8 @@ void QtSerialPort::clearOutput()
 
 void QtSerialPort::pull()
 {
-    if (!m_port.isOpen())
-        return;
-    const QByteArray bytes = m_port.readAll();
-    if (bytes.isEmpty())
-        return;
-    // ASCII reads as itself in GB18030: with no character begun in an earlier read, text
-    // that is all ASCII (nearly all a switch prints) needs no converter.
-    const auto ascii = [](char b) { return uchar(b) < 0x80; };
-    if (m_decoderClean && std::all_of(bytes.cbegin(), bytes.cend(), ascii)) {
-        m_pending += QLatin1StringView(bytes);
-        return;
-    }
-    m_pending += m_decoder.decode(bytes);
-    // Two ASCII bytes at the end: the last is a character of its own (inside a two- or
-    // four-byte character an ASCII byte always follows a byte of 0x81 or more), so nothing
-    // is left begun.
-    m_decoderClean = bytes.size() >= 2 && ascii(bytes.back()) && ascii(bytes.at(bytes.size() - 2));
+    if (m_port.isOpen())
+        m_pending.add(m_port.readAll());
 }
 
 int QtSerialPort::bytesAvailable()
@@ -247,12 +221,7 @@ int QtSerialPort::bytesAvailable()
 QString QtSerialPort::read()
 {
     bytesAvailable();
-    qsizetype take =
-        std::min<qsizetype>(m_pending.size(), m_inputLen > 0 ? m_inputLen : m_pending.size());
-    if (take > 1 && take < m_pending.size() && m_pending.at(take - 1).isHighSurrogate())
-        --take;
-    const QString out = m_pending.left(take);
-    m_pending.remove(0, take);
+    const QString out = m_pending.take(m_inputLen);
     if (!m_pending.isEmpty())
         postNotify(); // the rest raises another receive event, as with any waiting input
     return out;

@@ -9,10 +9,10 @@
 // checks every second whether the device is back and reopens it with the same settings (unless the
 // program closes or opens the port itself first).
 
+#include "platform/PortText.h"
 #include "platform/SerialPort.h"
 
 #include <QSerialPort>
-#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
 
@@ -64,10 +64,8 @@ private:
     void tryReconnect();
 
     QSerialPort m_port;
-    QStringDecoder m_decoder;
-    bool m_decoderClean = true; // no character begun in an earlier read waits in m_decoder
     QStringEncoder m_encoder;
-    QString m_pending; // decoded characters not yet read
+    PortText m_pending; // decoded characters not yet read
     int m_commPort = 0;
     int m_inputLen = 10240;
     QString m_settings = QStringLiteral("9600,n,8,1");
