@@ -116,7 +116,10 @@ compiler_id() {
 # --- ICU ------------------------------------------------------------------------------------
 icu_files=(bin/icuuc72.dll bin/icuin72.dll bin/icudt72.dll include/unicode/ucnv.h)
 icu_options="--disable-tests --disable-samples --disable-extras --disable-tools --disable-layoutex --with-data-packaging=library; data: cnvalias.icu gb18030.cnv"
-icu_key() { echo "icu $icu_version $icu_options $(compiler_id)" | digest; }
+icu_key() {
+  echo "icu $icu_version $icu_options $(compiler_id) tools $(dpkg-query -W -f='${Version}' icu-devtools)" |
+    digest
+}
 
 build_icu() {
   local work="$cache/work/icu" stage="$icu_dir"
@@ -124,21 +127,29 @@ build_icu() {
   mkdir -p "$work"
   say "ICU $icu_version: source"
   fetch icu "$icu_version" "$work/src"
-  # The tools that make the data library run on the build machine: a host build first.
-  say "ICU $icu_version: host build (for its tools)"
-  mkdir -p "$work/host"
-  (cd "$work/host" && "$work/src/source/configure" --disable-tests --disable-samples \
-    --disable-extras --with-data-packaging=archive >log 2>&1 && make -j"$jobs" >>log 2>&1) ||
-    { tail -n 40 "$work/host/log" >&2; die "ICU host build failed (log: $work/host/log)"; }
+  # The tools that make the data library run on the build machine: Debian's own of the same
+  # version (icu-devtools), named where ICU's cross build looks for a host build's.
+  local host_version
+  host_version="$(dpkg-query -W -f='${Version}' icu-devtools 2>/dev/null || true)"
+  [ "${host_version%%-*}" = "${icu_version%%-*}" ] ||
+    die "icu-devtools ${host_version:-(not installed)} is not ICU ${icu_version%%-*}"
+  mkdir -p "$work/host/config"
+  {
+    echo "CROSS_ICU_VERSION=${icu_version%%-*}"
+    echo "TOOLEXEEXT="
+    echo "TOOLBINDIR=/usr/bin"
+    echo "TOOLLIBDIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+    echo "INVOKE="
+    echo "PKGDATA_INVOKE="
+  } >"$work/host/config/icucross.mk"
+  echo 'CURR_FULL_DIR?=$(shell pwd | sed '"'"'s/ /\\ /g'"'"')' >"$work/host/config/icucross.inc"
   # Only the GB18030 converter and the alias table that finds it by name stay in the data.
   local dat="$work/src/source/data/in/icudt72l.dat"
   [ -f "$dat" ] || die "ICU source has no $dat"
-  LD_LIBRARY_PATH="$work/host/lib" "$work/host/bin/icupkg" -l "$dat" |
-    grep -v -x -e cnvalias.icu -e gb18030.cnv >"$work/remove.txt"
-  LD_LIBRARY_PATH="$work/host/lib" "$work/host/bin/icupkg" -r "$work/remove.txt" "$dat" ||
-    die "icupkg could not trim the ICU data"
-  [ "$(LD_LIBRARY_PATH="$work/host/lib" "$work/host/bin/icupkg" -l "$dat" | sort | tr '\n' ' ')" = \
-    "cnvalias.icu gb18030.cnv " ] || die "the trimmed ICU data holds other items"
+  icupkg -l "$dat" | grep -v -x -e cnvalias.icu -e gb18030.cnv >"$work/remove.txt"
+  icupkg -r "$work/remove.txt" "$dat" || die "icupkg could not trim the ICU data"
+  [ "$(icupkg -l "$dat" | sort | tr '\n' ' ')" = "cnvalias.icu gb18030.cnv " ] ||
+    die "the trimmed ICU data holds other items"
   say "ICU $icu_version: Windows build"
   mkdir -p "$work/cross"
   (cd "$work/cross" && "$work/src/source/configure" --host="$triple" \
@@ -162,8 +173,7 @@ qt_files=(bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/Qt6Test.dll
 qt_options="-release -shared -nomake examples -nomake tests -no-opengl -no-dbus -icu
   -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -no-feature-tabletevent
   -no-feature-sql -no-feature-network -no-feature-xml -no-feature-printsupport
-  -no-feature-concurrent -no-feature-vulkan -no-feature-printer -no-feature-printdialog
-  -no-feature-printpreviewdialog -no-feature-printpreviewwidget"
+  -no-feature-concurrent -no-feature-vulkan"
 qt_key() {
   echo "qt $qt_version $qt_options $(compiler_id) $(cat "$icu_dir/.benchterm-stamp")
     host $(dpkg-query -W -f='${Version}' qt6-base-dev-tools)" | digest
@@ -224,40 +234,45 @@ build_pq() {
 }
 
 # --------------------------------------------------------------------------------------------
-check_only=0
-[ "${1:-}" = "--check" ] && check_only=1
+# The whole run is one function, read before it starts: the script may be edited meanwhile.
+main() {
+  check_only=0
+  [ "${1:-}" = "--check" ] && check_only=1
 
-for tool in "$triple-g++-posix" "$triple-gcc-posix" dpkg-source apt-get cmake ninja; do
-  command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
-done
-mkdir -p "$cache/work"
-[ "$check_only" -eq 1 ] || ensure_deb_src
+  for tool in "$triple-g++-posix" "$triple-gcc-posix" dpkg-source apt-get cmake ninja icupkg; do
+    command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
+  done
+  mkdir -p "$cache/work"
+  [ "$check_only" -eq 1 ] || ensure_deb_src
 
-icu_version="$(source_version icu)"
-qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
-pq_version="$(source_version postgresql-15)"
-[ -n "$icu_version" ] && [ -n "$pq_version" ] ||
-  die "apt-cache knows no source of icu or postgresql-15 (is there a deb-src entry?)"
-[ -n "$qt_version" ] || die "qt6-base-dev-tools is not installed (the host tools)"
-apt-cache showsrc qt6-base | grep -qx "Version: $qt_version" ||
-  die "the mirror has no qt6-base source $qt_version, the version of the host tools"
+  icu_version="$(source_version icu)"
+  qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
+  pq_version="$(source_version postgresql-15)"
+  [ -n "$icu_version" ] && [ -n "$pq_version" ] ||
+    die "apt-cache knows no source of icu or postgresql-15 (is there a deb-src entry?)"
+  [ -n "$qt_version" ] || die "qt6-base-dev-tools is not installed (the host tools)"
+  apt-cache showsrc qt6-base | grep -qx "Version: $qt_version" ||
+    die "the mirror has no qt6-base source $qt_version, the version of the host tools"
 
-icu_dir="$cache/icu-$icu_version-$(icu_key)"
-if ! cached "$icu_dir" "$(icu_key)" "${icu_files[@]}"; then
-  [ "$check_only" -eq 1 ] && exit 1
-  build_icu
-fi
-qt_dir="$cache/qt-$qt_version-$(qt_key)"
-if ! cached "$qt_dir" "$(qt_key)" "${qt_files[@]}"; then
-  [ "$check_only" -eq 1 ] && exit 1
-  build_qt
-fi
-pq_dir="$cache/libpq-$pq_version-$(pq_key)"
-if ! cached "$pq_dir" "$(pq_key)" "${pq_files[@]}"; then
-  [ "$check_only" -eq 1 ] && exit 1
-  build_pq
-fi
-rmdir "$cache/work" 2>/dev/null || true
-echo "icu=$icu_dir"
-echo "qt=$qt_dir"
-echo "libpq=$pq_dir"
+  icu_dir="$cache/icu-$icu_version-$(icu_key)"
+  if ! cached "$icu_dir" "$(icu_key)" "${icu_files[@]}"; then
+    [ "$check_only" -eq 1 ] && exit 1
+    build_icu
+  fi
+  qt_dir="$cache/qt-$qt_version-$(qt_key)"
+  if ! cached "$qt_dir" "$(qt_key)" "${qt_files[@]}"; then
+    [ "$check_only" -eq 1 ] && exit 1
+    build_qt
+  fi
+  pq_dir="$cache/libpq-$pq_version-$(pq_key)"
+  if ! cached "$pq_dir" "$(pq_key)" "${pq_files[@]}"; then
+    [ "$check_only" -eq 1 ] && exit 1
+    build_pq
+  fi
+  rmdir "$cache/work" 2>/dev/null || true
+  echo "icu=$icu_dir"
+  echo "qt=$qt_dir"
+  echo "libpq=$pq_dir"
+}
+
+main "$@"; exit
