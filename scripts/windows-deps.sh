@@ -133,11 +133,15 @@ build_icu() {
   host_version="$(dpkg-query -W -f='${Version}' icu-devtools 2>/dev/null || true)"
   [ "${host_version%%-*}" = "${icu_version%%-*}" ] ||
     die "icu-devtools ${host_version:-(not installed)} is not ICU ${icu_version%%-*}"
-  mkdir -p "$work/host/config"
+  mkdir -p "$work/host/config" "$work/host/bin"
+  local tool
+  for tool in $(dpkg -L icu-devtools | grep -E '/s?bin/[^/]+$'); do
+    ln -sf "$tool" "$work/host/bin/"
+  done
   {
     echo "CROSS_ICU_VERSION=${icu_version%%-*}"
     echo "TOOLEXEEXT="
-    echo "TOOLBINDIR=/usr/bin"
+    echo "TOOLBINDIR=$work/host/bin"
     echo "TOOLLIBDIR=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
     echo "INVOKE="
     echo "PKGDATA_INVOKE="
@@ -146,9 +150,10 @@ build_icu() {
   # Only the GB18030 converter and the alias table that finds it by name stay in the data.
   local dat="$work/src/source/data/in/icudt72l.dat"
   [ -f "$dat" ] || die "ICU source has no $dat"
-  icupkg -l "$dat" | grep -v -x -e cnvalias.icu -e gb18030.cnv >"$work/remove.txt"
-  icupkg -r "$work/remove.txt" "$dat" || die "icupkg could not trim the ICU data"
-  [ "$(icupkg -l "$dat" | sort | tr '\n' ' ')" = "cnvalias.icu gb18030.cnv " ] ||
+  local icupkg="$work/host/bin/icupkg"
+  "$icupkg" -l "$dat" | grep -v -x -e cnvalias.icu -e gb18030.cnv >"$work/remove.txt"
+  "$icupkg" -r "$work/remove.txt" "$dat" || die "icupkg could not trim the ICU data"
+  [ "$("$icupkg" -l "$dat" | sort | tr '\n' ' ')" = "cnvalias.icu gb18030.cnv " ] ||
     die "the trimmed ICU data holds other items"
   say "ICU $icu_version: Windows build"
   mkdir -p "$work/cross"
@@ -157,10 +162,7 @@ build_icu() {
     CC="$triple-gcc-posix" CXX="$triple-g++-posix" CFLAGS="-O2" CXXFLAGS="-O2" >log 2>&1 &&
     make -j"$jobs" >>log 2>&1 && make install >>log 2>&1) ||
     { tail -n 40 "$work/cross/log" >&2; die "ICU Windows build failed (log: $work/cross/log)"; }
-  # ICU installs its DLLs into lib/ under MinGW; they belong beside the programs.
-  mkdir -p "$stage/bin"
   local f
-  for f in "$stage"/lib/*.dll; do [ -e "$f" ] && mv "$f" "$stage/bin/"; done
   for f in "${icu_files[@]}"; do [ -e "$stage/$f" ] || die "ICU build lacks $f"; done
   finish "$stage" "$(icu_key)"
   rm -rf "$work"
@@ -239,7 +241,7 @@ main() {
   check_only=0
   [ "${1:-}" = "--check" ] && check_only=1
 
-  for tool in "$triple-g++-posix" "$triple-gcc-posix" dpkg-source apt-get cmake ninja icupkg; do
+  for tool in "$triple-g++-posix" "$triple-gcc-posix" dpkg-source apt-get cmake ninja; do
     command -v "$tool" >/dev/null || die "$tool is missing (scripts/setup.sh installs it)"
   done
   mkdir -p "$cache/work"

@@ -8,6 +8,7 @@
 #include "support/LineMonitor.h"
 #include "support/Pty.h"
 #include "support/SwitchProcess.h"
+#include "support/UpgradeJob.h"
 
 #include <QFile>
 #include <QProcess>
@@ -59,9 +60,8 @@ void startUpgrade(UpgradeRun &r, Answer question)
     qputenv("BENCHTERM_COM5", r.pty->devicePath().toLocal8Bit());
     r.h = std::make_unique<Harness>();
     Harness &h = *r.h;
-    writeFile(h.path("/BIOS.txt"), "setenv serverip 192.168.1.100\r\nupgrade bios\r\n\r\n");
-    writeFile(h.path("/OS.txt"), "setenv osfile system.bin\r\nupgrade os\r\n\r\n");
-    writeFile(h.path("/test.txt"), "admin\r\nsecret\r\nhostname BENCH-SW\r\nend\r\n\r\n");
+    for (const auto &[name, bytes] : kUpgradeScripts)
+        writeFile(h.path(u'/' + name), bytes);
     h.openPort(5, {Answer::Yes});
     Form1 &f = h.window->form();
     ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
@@ -109,18 +109,7 @@ TEST(UpgradeEndToEnd, YesRunsTheWholeJobAndImportsTheTestConfiguration)
                               r.monitor->fromSwitch().toStdString() + h.journal.dump();
     ASSERT_TRUE(done) << trace;
 
-    const QList<QByteArray> want{"\x02setenv serverip 192.168.1.100",
-                                 "upgrade bios",
-                                 "\x02setenv osfile system.bin",
-                                 "upgrade os",
-                                 "\x05"
-                                 "admin",
-                                 "secret",
-                                 "hostname BENCH-SW",
-                                 "end",
-                                 "\r",
-                                 ""};
-    EXPECT_EQ(got, want) << trace;
+    EXPECT_EQ(got, kUpgradeWireWithConfiguration) << trace;
 
     ASSERT_EQ(h.dialogs.shown().size(), 4u) << trace; // the baud rate, then the job's three
     EXPECT_EQ(h.dialogs.shown()[1].text, kBoxRestart);

@@ -11,6 +11,7 @@
 #include "realinput/RealWindow.h"
 #include "support/LineMonitor.h"
 #include "support/SwitchProcess.h"
+#include "support/UpgradeJob.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,9 +84,8 @@ protected:
 
 TEST_F(Courses, UpgradeRunsTheScriptsAndImportsTheTestConfiguration)
 {
-    writeFile(QStringLiteral("BIOS.txt"), "setenv serverip 192.168.1.100\r\nupgrade bios\r\n\r\n");
-    writeFile(QStringLiteral("OS.txt"), "setenv osfile system.bin\r\nupgrade os\r\n\r\n");
-    writeFile(QStringLiteral("test.txt"), "admin\r\nsecret\r\nhostname BENCH-SW\r\nend\r\n\r\n");
+    for (const auto &[name, bytes] : kUpgradeScripts)
+        writeFile(name, bytes);
     start();
     startJob({"--break-ms", "1500", "--restart-ms", "500", "--config-idle-ms", "0"});
     if (HasFatalFailure())
@@ -99,18 +99,7 @@ TEST_F(Courses, UpgradeRunsTheScriptsAndImportsTheTestConfiguration)
     EXPECT_TRUE(waitUntil([&] { return monitor->fromSwitch().contains("BENCH-SW#"); }, kJobWaitMs))
         << "the switch did not reach its prompt with the new host name";
 
-    const QList<QByteArray> want{"\x02setenv serverip 192.168.1.100",
-                                 "upgrade bios",
-                                 "\x02setenv osfile system.bin",
-                                 "upgrade os",
-                                 "\x05"
-                                 "admin",
-                                 "secret",
-                                 "hostname BENCH-SW",
-                                 "end",
-                                 "\r",
-                                 ""};
-    EXPECT_EQ(linesOf(monitor->toSwitch()), want);
+    EXPECT_EQ(linesOf(monitor->toSwitch()), kUpgradeWireWithConfiguration);
     keep(settled(), QStringLiteral("done"));
 }
 

@@ -72,50 +72,24 @@ bool applySettings(QSerialPort &port, const QString &settings)
 
 QtSerialPort::QtSerialPort() : m_encoder("GB18030")
 {
-    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] {
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_context, [this] {
         pull();
         if (!m_pending.isEmpty())
             postNotify();
     });
-    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_context,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
-    m_reconnect.setInterval(1000);
-    QObject::connect(&m_reconnect, &QTimer::timeout, &m_port, [this] { tryReconnect(); });
 }
 
 QtSerialPort::~QtSerialPort()
 {
-    m_onComm = nullptr;
-    m_onError = nullptr;
+    dropHandlers();
     m_port.close();
-}
-
-bool QtSerialPort::open(const PortSettings &settings)
-{
-    m_commPort = settings.commPort;
-    m_settings = settings.settings;
-    m_inputLen = settings.inputLen;
-    m_reconnect.stop();
-    m_error = PortError{};
-    m_error.commPort = m_commPort;
-    const PortPath where = devicePathForComm(m_commPort, m_portsFile);
-    m_error.mappedBy = where.mappedBy;
-    if (where.path.isEmpty()) {
-        if (!where.tried.isEmpty()) {
-            m_error.devicePath = where.tried.join(QStringLiteral("、"));
-            m_error.reason = QStringLiteral("设备不存在");
-        } else {
-            m_error.reason = QStringLiteral("串口号无效");
-        }
-        return false;
-    }
-    m_error.devicePath = where.path;
-    return openDevice(where.path);
 }
 
 bool QtSerialPort::openDevice(const QString &path)
 {
-    m_reconnect.stop();
+    stopWaiting();
     m_opening = true;
     m_error.permissionDenied = false;
     m_error.group.clear();
@@ -146,26 +120,14 @@ bool QtSerialPort::openDevice(const QString &path)
     return true;
 }
 
-void QtSerialPort::tryReconnect()
+bool QtSerialPort::deviceMayBeBack(const QString &path) const
 {
-    if (m_port.isOpen()) {
-        m_reconnect.stop();
-        return;
-    }
-    const QString path = m_error.devicePath;
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    if (openDevice(path)) {
-        if (m_onReconnect)
-            m_onReconnect();
-    } else {
-        m_reconnect.start(); // still not usable: look again in a second
-    }
+    return QFileInfo::exists(path);
 }
 
 void QtSerialPort::close()
 {
-    m_reconnect.stop();
+    stopWaiting();
     if (m_port.isOpen())
         m_port.close();
     m_pending.clear();
@@ -204,7 +166,7 @@ void QtSerialPort::clearOutput()
 void QtSerialPort::pull()
 {
     if (m_port.isOpen())
-        m_pending.add(m_port.readAll());
+        received(m_port.readAll());
 }
 
 int QtSerialPort::bytesAvailable()
@@ -216,32 +178,6 @@ int QtSerialPort::bytesAvailable()
     }
     pull();
     return int(m_pending.size());
-}
-
-QString QtSerialPort::read()
-{
-    bytesAvailable();
-    const QString out = m_pending.take(m_inputLen);
-    if (!m_pending.isEmpty())
-        postNotify(); // the rest raises another receive event, as with any waiting input
-    return out;
-}
-
-void QtSerialPort::postNotify()
-{
-    if (m_notifyPosted)
-        return;
-    m_notifyPosted = true;
-    QMetaObject::invokeMethod(
-        &m_port, [this] { notify(); }, Qt::QueuedConnection);
-}
-
-void QtSerialPort::notify()
-{
-    m_notifyPosted = false;
-    if (!m_port.isOpen() || m_pending.isEmpty() || !m_onComm)
-        return;
-    m_onComm(ComEvReceive);
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError e)
@@ -280,10 +216,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError e)
     const QString reason = m_port.errorString();
     m_port.clearError();
     m_port.close();
-    m_pending.clear();
-    m_reconnect.start();
-    if (m_onError)
-        m_onError(reason);
+    lost(reason);
 }
 
 } // namespace bt

@@ -1,7 +1,6 @@
 #include "WinSerialPort.h"
 
 #include "platform/LineSettings.h"
-#include "platform/PortMapping.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -182,16 +181,13 @@ struct WinSerialPort::Device {
 
 WinSerialPort::WinSerialPort() : m_encoder("GB18030")
 {
-    m_reconnect.setInterval(1000);
-    QObject::connect(&m_reconnect, &QTimer::timeout, &m_context, [this] { tryReconnect(); });
     m_output.setInterval(10);
     QObject::connect(&m_output, &QTimer::timeout, &m_context, [this] { pumpOutput(0); });
 }
 
 WinSerialPort::~WinSerialPort()
 {
-    m_onComm = nullptr;
-    m_onError = nullptr;
+    dropHandlers();
     closeDevice();
 }
 
@@ -200,28 +196,10 @@ bool WinSerialPort::isOpen() const
     return m_device != nullptr;
 }
 
-bool WinSerialPort::open(const PortSettings &settings)
-{
-    m_commPort = settings.commPort;
-    m_settings = settings.settings;
-    m_inputLen = settings.inputLen;
-    m_reconnect.stop();
-    closeDevice();
-    m_error = PortError{};
-    m_error.commPort = m_commPort;
-    const PortPath where = devicePathForComm(m_commPort, m_portsFile);
-    m_error.mappedBy = where.mappedBy;
-    if (where.path.isEmpty()) {
-        m_error.reason = QStringLiteral("串口号无效");
-        return false;
-    }
-    m_error.devicePath = where.path;
-    return openDevice(where.path);
-}
-
 bool WinSerialPort::openDevice(const QString &path)
 {
-    m_reconnect.stop();
+    stopWaiting();
+    closeDevice();
     const std::optional<LineSettings> line = parseLineSettings(m_settings);
     if (!line) {
         m_error.reason = QStringLiteral("串口参数“%1”无效").arg(m_settings);
@@ -289,26 +267,9 @@ void WinSerialPort::closeDevice()
     }
 }
 
-void WinSerialPort::tryReconnect()
-{
-    if (isOpen()) {
-        m_reconnect.stop();
-        return;
-    }
-    const QString path = m_error.devicePath;
-    if (path.isEmpty())
-        return;
-    if (openDevice(path)) {
-        if (m_onReconnect)
-            m_onReconnect();
-    } else {
-        m_reconnect.start(); // still not usable: look again in a second
-    }
-}
-
 void WinSerialPort::close()
 {
-    m_reconnect.stop();
+    stopWaiting();
     // A line already handed over gets its bounded time to reach the wire.
     pumpOutput(kWriteWaitMs);
     closeDevice();
@@ -403,7 +364,7 @@ void WinSerialPort::pull()
         bytes.swap(m_device->received);
         error = m_device->readError;
     }
-    m_pending.add(bytes);
+    received(bytes);
     if (error != 0) {
         fail(systemMessage(error));
         return;
@@ -418,41 +379,12 @@ int WinSerialPort::bytesAvailable()
     return int(m_pending.size());
 }
 
-QString WinSerialPort::read()
-{
-    bytesAvailable();
-    const QString out = m_pending.take(m_inputLen);
-    if (!m_pending.isEmpty())
-        postNotify(); // the rest raises another receive event, as with any waiting input
-    return out;
-}
-
-void WinSerialPort::postNotify()
-{
-    if (m_notifyPosted)
-        return;
-    m_notifyPosted = true;
-    QMetaObject::invokeMethod(
-        &m_context, [this] { notify(); }, Qt::QueuedConnection);
-}
-
-void WinSerialPort::notify()
-{
-    m_notifyPosted = false;
-    if (!m_device || m_pending.isEmpty() || !m_onComm)
-        return;
-    m_onComm(ComEvReceive);
-}
-
 void WinSerialPort::fail(const QString &reason)
 {
     if (!m_device)
         return;
     closeDevice();
-    m_pending.clear();
-    m_reconnect.start();
-    if (m_onError)
-        m_onError(reason);
+    lost(reason);
 }
 
 } // namespace bt
