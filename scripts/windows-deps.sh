@@ -210,7 +210,7 @@ build_qt() {
 }
 
 # --- libpq ----------------------------------------------------------------------------------
-pq_files=(bin/libpq.dll lib/libpq.dll.a include/libpq-fe.h lib/pkgconfig/libpq.pc)
+pq_files=(bin/libpq.dll lib/libpq.a include/libpq-fe.h lib/pkgconfig/libpq.pc)
 pq_options="--without-readline --without-zlib --without-icu --without-openssl --without-gssapi --without-ldap"
 pq_key() { echo "libpq $pq_version $pq_options $(compiler_id)" | digest; }
 

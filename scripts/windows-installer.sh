@@ -63,12 +63,12 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\benchter
 # A left-over installation from an earlier run goes first.
 if [ -x "$target/uninstall.exe" ] || [ -f "$target/uninstall.exe" ]; then
   wine "C:\\Program Files\\benchterm\\uninstall.exe" /S 2>>"$BENCHTERM_WINE_LOG" || true
-  wineserver -w
+  timeout 120 wineserver -w
 fi
 rm -rf "$target" "$menu"
 
 wine "$setup" /S 2>>"$BENCHTERM_WINE_LOG" || fail "the silent install failed"
-wineserver -w # the installer's own processes end
+timeout 120 wineserver -w # the installer's own processes end
 missing=0
 while read -r f; do
   if ! cmp -s "$deploy/$f" "$target/$f"; then
@@ -135,7 +135,7 @@ echo "the installed program started: window $window"
 # The uninstaller copies itself to a temporary folder and runs from there; wait for it.
 wine "C:\\Program Files\\benchterm\\uninstall.exe" /S 2>>"$BENCHTERM_WINE_LOG" ||
   fail "the silent uninstall failed"
-wineserver -w
+timeout 120 wineserver -w
 left="$(cd "$drive_c/Program Files" && find benchterm -type f 2>/dev/null || true)"
 [ -z "$left" ] || fail "the uninstall left files behind: $left"
 [ ! -e "$menu" ] || fail "the uninstall left the Start-menu entry"

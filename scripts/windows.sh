@@ -93,7 +93,7 @@ EOF
       wine reg add "$key" /v "$name" /d "$value" /f >>"$BENCHTERM_WINE_LOG" 2>&1 ||
         die "could not set $key\\$name in the Wine prefix (see $BENCHTERM_WINE_LOG)"
     done
-    wineserver -w
+    timeout 120 wineserver -w
     touch "$WINEPREFIX/.benchterm-ready"
   fi
 
