@@ -76,21 +76,55 @@ ensure_deb_src() {
   $sudo apt-get update >&2 || die "apt-get update failed after adding $list"
 }
 
-# The newest source version of PACKAGE that the mirror holds.
-source_version() {
-  apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' |
-    sort -V | tail -n 1
+# The source versions of PACKAGE that the mirror lists, newest first. A listed version is not
+# always there to download (an index newer than the pool): see pick().
+source_versions() {
+  apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru
 }
 
-# fetch PACKAGE VERSION DEST: unpacks Debian's source (with its patches) into DEST.
+# fetch PACKAGE VERSION DEST: unpacks Debian's source (with its patches) into DEST; false when
+# the mirror does not have it.
 fetch() {
   local pkg="$1" ver="$2" dest="$3" dl
   dl="$(mktemp -d "$cache/work/dl.XXXXXX")"
-  (cd "$dl" && apt-get source --download-only "$pkg=$ver" >"$dl/log" 2>&1) ||
-    { cat "$dl/log" >&2; die "apt-get source $pkg=$ver failed"; }
+  if ! (cd "$dl" && apt-get source --download-only "$pkg=$ver" >"$dl/log" 2>&1); then
+    say "the mirror lists $pkg $ver but does not have it"
+    rm -rf "$dl"
+    return 1
+  fi
   dpkg-source -x "$dl"/*.dsc "$dest" >"$dl/log" 2>&1 ||
     { cat "$dl/log" >&2; die "dpkg-source -x of $pkg $ver failed"; }
   rm -rf "$dl"
+}
+
+# pick NAME PACKAGE VERSIONS...: sets NAME_version and NAME_dir to the newest version whose
+# build is cached; failing that, fetches the newest version the mirror has into
+# $cache/work/NAME/src and builds it (build_NAME).
+pick() {
+  local name="$1" pkg="$2" v
+  shift 2
+  for v in "$@"; do
+    printf -v "${name}_version" '%s' "$v"
+    printf -v "${name}_dir" '%s' "$cache/$name-$v-$("${name}_key")"
+    local -n files="${name}_files"
+    local -n dir="${name}_dir"
+    if cached "$dir" "$("${name}_key")" "${files[@]}"; then
+      return 0
+    fi
+  done
+  [ "$check_only" -eq 1 ] && exit 1
+  for v in "$@"; do
+    printf -v "${name}_version" '%s' "$v"
+    printf -v "${name}_dir" '%s' "$cache/$name-$v-$("${name}_key")"
+    rm -rf "$cache/work/$name"
+    mkdir -p "$cache/work/$name"
+    say "$name $v: source"
+    if fetch "$pkg" "$v" "$cache/work/$name/src"; then
+      "build_$name"
+      return 0
+    fi
+  done
+  die "the mirror has none of the $pkg sources it lists ($*)"
 }
 
 digest() { sha256sum | cut -c1-12; }
@@ -123,10 +157,7 @@ icu_key() {
 
 build_icu() {
   local work="$cache/work/icu" stage="$icu_dir"
-  rm -rf "$work" "$stage"
-  mkdir -p "$work"
-  say "ICU $icu_version: source"
-  fetch icu "$icu_version" "$work/src"
+  rm -rf "$stage"
   # The tools that make the data library run on the build machine: Debian's own of the same
   # version (icu-devtools), named where ICU's cross build looks for a host build's.
   local host_version
@@ -183,10 +214,7 @@ qt_key() {
 
 build_qt() {
   local work="$cache/work/qt" stage="$qt_dir"
-  rm -rf "$work" "$stage"
-  mkdir -p "$work"
-  say "Qt $qt_version: source"
-  fetch qt6-base "$qt_version" "$work/src"
+  rm -rf "$stage"
   say "Qt $qt_version: configure (log: $work/build/log)"
   mkdir -p "$work/build"
   # The host tools (moc, rcc, uic, ...) are Debian's own Qt of the same version.
@@ -210,19 +238,16 @@ build_qt() {
 }
 
 # --- libpq ----------------------------------------------------------------------------------
-pq_files=(bin/libpq.dll lib/libpq.a include/libpq-fe.h lib/pkgconfig/libpq.pc)
-pq_options="--without-readline --without-zlib --without-icu --without-openssl --without-gssapi --without-ldap"
-pq_key() { echo "libpq $pq_version $pq_options $(compiler_id)" | digest; }
+libpq_files=(bin/libpq.dll lib/libpq.a include/libpq-fe.h lib/pkgconfig/libpq.pc)
+libpq_options="--without-readline --without-zlib --without-icu --without-openssl --without-gssapi --without-ldap"
+libpq_key() { echo "libpq $libpq_version $libpq_options $(compiler_id)" | digest; }
 
-build_pq() {
-  local work="$cache/work/libpq" stage="$pq_dir"
-  rm -rf "$work" "$stage"
-  mkdir -p "$work"
-  say "libpq $pq_version: source"
-  fetch postgresql-15 "$pq_version" "$work/src"
-  say "libpq $pq_version: Windows build"
+build_libpq() {
+  local work="$cache/work/libpq" stage="$libpq_dir"
+  rm -rf "$stage"
+  say "libpq $libpq_version: Windows build"
   # shellcheck disable=SC2086
-  (cd "$work/src" && ./configure --host="$triple" --prefix="$stage" $pq_options \
+  (cd "$work/src" && ./configure --host="$triple" --prefix="$stage" $libpq_options \
     CC="$triple-gcc-posix" CFLAGS="-O2" >log 2>&1 &&
     make -C src/include install >>log 2>&1 &&
     make -C src/interfaces/libpq -j"$jobs" install >>log 2>&1 &&
@@ -230,8 +255,8 @@ build_pq() {
     { tail -n 40 "$work/src/log" >&2; die "libpq build failed (log: $work/src/log)"; }
   local f
   for f in "$stage"/lib/*.dll; do [ -e "$f" ] && mv "$f" "$stage/bin/"; done
-  for f in "${pq_files[@]}"; do [ -e "$stage/$f" ] || die "libpq build lacks $f"; done
-  finish "$stage" "$(pq_key)"
+  for f in "${libpq_files[@]}"; do [ -e "$stage/$f" ] || die "libpq build lacks $f"; done
+  finish "$stage" "$(libpq_key)"
   rm -rf "$work"
 }
 
@@ -247,34 +272,26 @@ main() {
   mkdir -p "$cache/work"
   [ "$check_only" -eq 1 ] || ensure_deb_src
 
-  icu_version="$(source_version icu)"
-  qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
-  pq_version="$(source_version postgresql-15)"
-  [ -n "$icu_version" ] && [ -n "$pq_version" ] ||
+  local icu_versions qt_version_host libpq_versions
+  icu_versions="$(source_versions icu)"
+  libpq_versions="$(source_versions postgresql-15)"
+  [ -n "$icu_versions" ] && [ -n "$libpq_versions" ] ||
     die "apt-cache knows no source of icu or postgresql-15 (is there a deb-src entry?)"
-  [ -n "$qt_version" ] || die "qt6-base-dev-tools is not installed (the host tools)"
-  apt-cache showsrc qt6-base | grep -qx "Version: $qt_version" ||
-    die "the mirror has no qt6-base source $qt_version, the version of the host tools"
+  # Qt is the version of Debian's own Qt, whose tools the cross build uses.
+  qt_version_host="$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)"
+  [ -n "$qt_version_host" ] || die "qt6-base-dev-tools is not installed (the host tools)"
+  source_versions qt6-base | grep -qx "$qt_version_host" ||
+    die "the mirror lists no qt6-base source $qt_version_host, the version of the host tools"
 
-  icu_dir="$cache/icu-$icu_version-$(icu_key)"
-  if ! cached "$icu_dir" "$(icu_key)" "${icu_files[@]}"; then
-    [ "$check_only" -eq 1 ] && exit 1
-    build_icu
-  fi
-  qt_dir="$cache/qt-$qt_version-$(qt_key)"
-  if ! cached "$qt_dir" "$(qt_key)" "${qt_files[@]}"; then
-    [ "$check_only" -eq 1 ] && exit 1
-    build_qt
-  fi
-  pq_dir="$cache/libpq-$pq_version-$(pq_key)"
-  if ! cached "$pq_dir" "$(pq_key)" "${pq_files[@]}"; then
-    [ "$check_only" -eq 1 ] && exit 1
-    build_pq
-  fi
+  # shellcheck disable=SC2086
+  pick icu icu $icu_versions
+  pick qt qt6-base "$qt_version_host"
+  # shellcheck disable=SC2086
+  pick libpq postgresql-15 $libpq_versions
   rmdir "$cache/work" 2>/dev/null || true
   echo "icu=$icu_dir"
   echo "qt=$qt_dir"
-  echo "libpq=$pq_dir"
+  echo "libpq=$libpq_dir"
 }
 
 main "$@"; exit
