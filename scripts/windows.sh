@@ -115,9 +115,12 @@ EOF
   # --- 3. the program folder ------------------------------------------------------------------
   deploy="$build/deploy/benchterm"
   rm -rf "$build/deploy"
-  mkdir -p "$deploy/platforms" "$deploy/styles"
+  # The plugins Qt loads by name: the Windows platform, its style, the JPEG reader (the
+  # pictures top.jpg and top1.jpg).
+  mkdir -p "$deploy/platforms" "$deploy/styles" "$deploy/imageformats"
   cp "$build/src/benchterm.exe" "$deploy/"
   cp "$qt/plugins/platforms/qwindows.dll" "$deploy/platforms/"
+  cp "$qt/plugins/imageformats/qjpeg.dll" "$deploy/imageformats/"
   for style in "$qt"/plugins/styles/*.dll; do [ -f "$style" ] && cp "$style" "$deploy/styles/"; done
   cp README.md "$deploy/"
   [ -d docs ] && find docs -maxdepth 1 -name '*.md' -exec cp {} "$deploy/" \;
@@ -131,7 +134,7 @@ EOF
     return 1
   }
   declare -A seen=()
-  queue=("$deploy/benchterm.exe" "$deploy"/platforms/*.dll "$deploy"/styles/*.dll)
+  queue=("$deploy/benchterm.exe" "$deploy"/*/*.dll)
   while ((${#queue[@]})); do
     file="${queue[0]}"
     queue=("${queue[@]:1}")
