@@ -146,8 +146,9 @@ EOF
       if src="$(find_dll "$dll")"; then
         cp "$src" "$deploy/"
         queue+=("$deploy/$(basename "$src")")
-      elif [ -n "$(find "$wine_system" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
-        : # a Windows system DLL
+      elif [[ "$key" == api-ms-win-* || "$key" == ext-ms-win-* ]] ||
+        [ -n "$(find "$wine_system" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
+        : # a Windows system DLL, or an API set the system's loader resolves
       else
         die "$(basename "$file") needs $dll, which is neither built here nor a Windows DLL"
       fi

@@ -87,14 +87,21 @@ TEST_F(Courses, UpgradeRunsTheScriptsAndImportsTheTestConfiguration)
     for (const auto &[name, bytes] : kUpgradeScripts)
         writeFile(name, bytes);
     start();
-    startJob({"--break-ms", "1500", "--restart-ms", "500", "--config-idle-ms", "0"});
+    startJob({"--break-ms", "1500", "--config-idle-ms", "0"});
     if (HasFatalFailure())
         return;
 
-    // The boxes in the order they come: the restart after the BIOS, the question after the
-    // OS (yes: import the test configuration), the end of the job.
+    // The boxes in the order they come: the restart after the BIOS (the operator answers it,
+    // then power-cycles the switch), the question after the OS (yes: import the test
+    // configuration), the end of the job.
     answer(kAppTitle, QStringLiteral("Return"));
+    if (HasFatalFailure())
+        return;
+    sim->process().write("power\n");
+    sim->process().waitForBytesWritten(1000);
     answer(kQuestionTitle, QStringLiteral("y"));
+    if (HasFatalFailure())
+        return;
     answer(kAppTitle, QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return monitor->fromSwitch().contains("BENCH-SW#"); }, kJobWaitMs))
         << "the switch did not reach its prompt with the new host name";

@@ -42,6 +42,11 @@ QString systemMessage(DWORD code)
     return message;
 }
 
+bool isTimeout(DWORD error)
+{
+    return error == ERROR_TIMEOUT || error == WAIT_TIMEOUT || error == ERROR_SEM_TIMEOUT;
+}
+
 // "COM12" as the system's device namespace reaches it (plain "COM12" only works up to COM9).
 std::wstring deviceName(const QString &path)
 {
@@ -157,6 +162,10 @@ struct WinSerialPort::Device {
                 if (!GetOverlappedResult(handle, &ov, &n, FALSE))
                     error = GetLastError();
             }
+            // The read's time-out ran out with nothing read: Wine reports it as an error,
+            // Windows as a read of no bytes. Either way the device is fine.
+            if (isTimeout(error))
+                error = 0;
             if (n > 0) {
                 {
                     const std::lock_guard<std::mutex> lock(mutex);
