@@ -96,20 +96,24 @@ cleanup() {
   rm -rf "$folder"
 }
 trap cleanup EXIT
+# Xvfb picks a free display itself and says which.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$folder/display" >/dev/null 2>&1 &
+xvfb_pid=$!
 display=""
-for n in $(seq 140 180); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  display=":$n"
-  break
+for _ in $(seq 200); do
+  [ -s "$folder/display" ] && display=":$(head -n 1 "$folder/display")" && break
+  sleep 0.1
 done
-[ -n "$display" ] || fail "no free X display for the installed program"
+[ -n "$display" ] || fail "Xvfb did not start"
 for _ in $(seq 100); do
   xdpyinfo -display "$display" >/dev/null 2>&1 && break
   sleep 0.1
 done
 xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb $display did not start"
+# A Wine session started without a display (the runs above) has no window driver: the
+# program starts a session of its own on the display.
+wineserver -k 2>/dev/null || true
+timeout 120 wineserver -w || true
 DISPLAY="$display" BENCHTERM_DIR="Z:${folder//\//\\}" \
   wine "C:\\Program Files\\benchterm\\benchterm.exe" >/dev/null 2>>"$BENCHTERM_WINE_LOG" &
 prog_pid=$!
@@ -120,7 +124,10 @@ for _ in $(seq 600); do
   kill -0 "$prog_pid" 2>/dev/null || fail "the installed program ended before its window showed"
   sleep 0.1
 done
-[ -n "$window" ] || fail "the installed program showed no window within 60 s"
+if [ -z "$window" ]; then
+  DISPLAY="$display" xwininfo -root -tree >&2 2>/dev/null || true
+  fail "the installed program showed no window on $display within 60 s"
+fi
 sleep 2
 if command -v import >/dev/null; then
   DISPLAY="$display" import -window root "$build/installed-program.png" 2>/dev/null || true

@@ -173,6 +173,9 @@ exec '$root/scripts/wine-program.sh' '$build/wine-env' '$deploy/benchterm.exe' "
 EOF
   chmod +x "$build/benchterm-under-wine"
   say "the program under Wine, driven through its own X server"
+  # The unit tests' Wine session has no window driver; the program starts one of its own.
+  stop_wine
+  timeout 120 wineserver -w || true
   BENCHTERM_PROGRAM_UNDER_TEST="$build/benchterm-under-wine" \
     "$realinput" --gtest_filter='Courses.*:PortBox.*' ||
     die "the Windows program failed its real-input tests (Wine's messages: $BENCHTERM_WINE_LOG)"
