@@ -93,7 +93,8 @@ void BM_MacPreflight(benchmark::State &state)
     devision1(f);
     f.macna = 0;
     for (auto _ : state) {
-        if (!macPreflight(f))
+        QString read;
+        if (!readMacReport(f, &read) || !macPreflight(f, read))
             state.SkipWithError("the list was refused");
     }
     state.counters["rows"] = kRows;

@@ -9,6 +9,9 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace bt
 {
@@ -64,7 +67,7 @@ int shiftState(Qt::KeyboardModifiers m)
 MainWindow::MainWindow(const MainWindowOptions &options)
     : m_rtb1(new QPlainTextEdit(this)), m_rtb2(QStringLiteral("RichTextBox2")),
       m_rtb3(new QPlainTextEdit(this)), m_text1(new QLineEdit(this)), m_label1(new QLabel(this)),
-      m_label2(new QLabel(this)), m_option2(new QPushButton(this))
+      m_label2(new QLabel(this)), m_status(new QLabel(this)), m_option2(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("Orvella 串口通信"));
     setFont(designFont(QStringLiteral("微软雅黑"), 15));
@@ -87,6 +90,15 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     m_label1.widget()->setAttribute(Qt::WA_TranslucentBackground);
     m_label2.setGeometry({720, 240, 13212, 492});
     m_label2.setCaption(QStringLiteral("Label2"));
+    m_status->setFont(designFont(QStringLiteral("微软雅黑"), 12));
+    m_status->setStyleSheet(QStringLiteral("QLabel { background-color: rgb(255,255,225); color: "
+                                           "black; border: 1px solid rgb(160,160,160); padding: "
+                                           "0px 6px; }"));
+    m_status->setTextFormat(Qt::PlainText);
+    // Presses go through to the window, as where the line is not shown.
+    m_status->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_status->hide();
+    m_label1.showCaptionElsewhere([this](const QString &caption) { showStatus(caption); });
 
     struct ButtonDesign {
         const char16_t *caption;
@@ -277,6 +289,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     CanvasWidget::resizeEvent(event);
     if (m_shownOnce)
         m_form->Form_Resize();
+    placeStatusLine();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -286,10 +299,41 @@ void MainWindow::showEvent(QShowEvent *event)
         m_shownOnce = true;
         m_form->Form_Resize();
     }
+    placeStatusLine();
+}
+
+void MainWindow::showStatus(const QString &caption)
+{
+    // The lines of a status one after the other.
+    m_statusText =
+        caption.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
+            .join(QStringLiteral("　"));
+    placeStatusLine();
+}
+
+void MainWindow::placeStatusLine()
+{
+    if (m_statusText.trimmed().isEmpty()) {
+        m_status->hide();
+        return;
+    }
+    const QRect area = m_label1.widget()->geometry();
+    const int height = m_status->fontMetrics().height() + 6;
+    m_status->setGeometry(area.left(), area.bottom() + 3, area.width(), height);
+    const int room = std::max(0, area.width() - 14);
+    m_status->setText(m_status->fontMetrics().elidedText(m_statusText, Qt::ElideRight, room));
+    m_status->raise();
+    m_status->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    int cancel = 0;
+    m_form->Form_QueryUnload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
     m_form->Form_Unload();
     event->accept();
 }

@@ -47,6 +47,7 @@ public:
     QPlainTextEdit *richTextBox1() const { return m_rtb1.widget(); }
     QPlainTextEdit *richTextBox3() const { return m_rtb3.widget(); }
     QLabel *label1() const { return m_label1.widget(); }
+    QLabel *statusLine() const { return m_status; }
     QPushButton *option1(int i) const { return m_option1.at(size_t(i))->widget(); }
     QPushButton *option2() const { return m_option2.widget(); }
     QtTextView &terminalView() { return m_rtb1; }
@@ -59,6 +60,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Shows the caption in the status line, fitted to its width.
+    void showStatus(const QString &caption);
+    // Puts the status line under Label1's area.
+    void placeStatusLine();
     bool handleKey(QObject *watched, QKeyEvent *event);
     void pressOption(int index);
 
@@ -70,6 +75,10 @@ private:
     QtTextBox m_text1;
     QtLabel m_label1;
     QtLabel m_label2;
+    // The status line: Label1's caption, one line under the working area, in both screens
+    // (over the drawing it would hide the console text, under the view nobody would see it).
+    QLabel *m_status;
+    QString m_statusText;
     std::array<std::unique_ptr<QtOptionButton>, 4> m_option1;
     QtOptionButton m_option2;
     std::array<QtTimer, 5> m_timers;

@@ -1,8 +1,10 @@
 #include "automation/FactoryRegistry.h"
 
+#include "state/MacAddress.h"
 #include "state/Session.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -21,59 +23,83 @@ QString when(const QDateTime &t)
 // whether a switch has it.
 QString holderText(const RegistryEntry &e)
 {
-    QString text = QStringLiteral("工位“%1”（文件夹 %2，第 %3 行，序列号“%4”）于 %5 占用")
+    QString text = QStringLiteral("工位“%1”（文件夹 %2，第 %3 行，序列号“%4”）于 %5 发送")
                        .arg(e.bench, e.folder)
                        .arg(e.row)
                        .arg(e.serial, when(e.reservedAt));
     if (e.confirmedAt.isValid())
         text += QStringLiteral("，%1 已确认写入交换机").arg(when(e.confirmedAt));
+    else if (e.skippedAt.isValid())
+        text += QStringLiteral("，没有确认，%1 由操作员跳过").arg(when(e.skippedAt));
     else
         text += QStringLiteral("，尚未确认写入交换机");
     return text;
 }
 
-// The address in the registry's form (colon-separated lower-case pairs), or "" when it is
-// not a well-formed address.
-QString registryForm(const QString &address)
-{
-    const QString pairs = macPairs(address);
-    if (pairs.isEmpty())
-        return QString();
-    QString out;
-    for (qsizetype i = 0; i < 12; i += 2) {
-        if (i > 0)
-            out += u':';
-        out += QStringView(pairs).mid(i, 2);
-    }
-    return out;
-}
-
-// An entry this bench made for this very row and serial number that no switch confirmed:
-// the switch was not programmed (or the program stopped before it recorded it), so the
-// address may be sent again to the switch of the same row.
-bool reservedByThisRow(const Session &f, const RegistryEntry &e, long long row,
-                       const QString &serial)
-{
-    return e.bench == f.registry->bench() && e.folder == f.files.folder() && e.row == row &&
-           e.serial == serial && !e.confirmedAt.isValid();
-}
-
 QString unreachable(const Session &f, const QString &why)
 {
-    QString text = QStringLiteral("MAC导入升级没有开启：无法使用MAC地址注册库 %1（%2）。\r\n"
-                                  "本工位设置了注册库：注册库不可用时不写入任何MAC地址，以免同一"
-                                  "地址写入两台交换机。请检查网络和注册库服务器后再按 Esc。")
-                       .arg(f.registry->where(), why);
-    if (!f.registryUnconfirmed.isEmpty())
-        text += QStringLiteral("\r\n注册库还没有记下MAC地址 %1 已写入交换机，连接恢复后按 Esc "
-                               "时程序先补记它。")
-                    .arg(f.registryUnconfirmed);
-    return text;
+    return QStringLiteral("MAC导入升级没有开启：无法使用MAC地址注册库 %1（%2）。\r\n"
+                          "本工位设置了注册库：注册库不可用时不写入任何MAC地址，以免同一"
+                          "地址写入两台交换机。请检查网络和注册库服务器后再按 Esc。")
+        .arg(f.registry->where(), why);
+}
+
+// This folder's identity: read from its file, or made and written there on first use.
+bool folderIdentity(Session &f, QString *id, QString *why)
+{
+    static const QRegularExpression wellFormed(QStringLiteral("^[0-9A-Za-z-]{8,64}$"));
+    const QString path = f.files.path(file::benchIdentity);
+    if (f.files.exists(path)) {
+        const ReadResult r = f.files.readText(path, 4096);
+        if (!r.ok) {
+            *why = QStringLiteral("无法读取本工位的标识文件 %1（%2）").arg(path, r.error);
+            return false;
+        }
+        *id = r.text.trimmed();
+        if (!wellFormed.match(*id).hasMatch()) {
+            *why = QStringLiteral("本工位的标识文件 %1 的内容不是一个标识").arg(path);
+            return false;
+        }
+        return true;
+    }
+    *id = f.macLedger.newName();
+    QString error;
+    if (!f.files.replaceAtomically(path, *id + QStringLiteral("\r\n"), &error)) {
+        *why = QStringLiteral("无法写入本工位的标识文件 %1（%2）").arg(path, error);
+        return false;
+    }
+    return true;
+}
+
+// Brings one of this bench's open entries in line with the ledger. Returns false with the
+// reason when the registry did not take it; *open tells whether the entry is still a send
+// the operator must decide on.
+bool catchUp(Session &f, const RegistryEntry &e, bool *open, QString *why)
+{
+    *open = false;
+    const SentRow *known = f.macLedger.attempt(e.attempt);
+    if (!known)
+        known = f.macLedger.spentAs(e.address);
+    if (!known || known->state == SentRow::State::Sent) {
+        *open = !known; // one the ledger holds as sent is decided on from the ledger
+        return true;
+    }
+    switch (known->state) {
+    case SentRow::State::Confirmed:
+        return f.registry->confirm(e.address, known->serial + u'\t' + known->address, why);
+    case SentRow::State::Skipped:
+        return f.registry->skip(e.address, QStringLiteral("操作员已跳过"), why);
+    case SentRow::State::Unsent:
+        return f.registry->skip(e.address, QStringLiteral("没有发送（注册库应答前已停止）"), why);
+    case SentRow::State::Sent:
+        break;
+    }
+    return true;
 }
 
 } // namespace
 
-bool registryReady(Session &f, QString *refusal)
+bool registryReady(Session &f, std::vector<SentRow> *unconfirmed, QString *refusal)
 {
     if (!f.registry)
         return true;
@@ -82,17 +108,46 @@ bool registryReady(Session &f, QString *refusal)
         *refusal = unreachable(f, why);
         return false;
     }
-    if (f.registryUnconfirmed.isEmpty())
-        return true;
-    if (!f.registry->confirm(f.registryUnconfirmed, f.registryUnconfirmedLine, &why)) {
-        *refusal = QStringLiteral("MAC导入升级没有开启：MAC地址注册库 %1 仍没有记下MAC地址 %2 "
-                                  "的确认（%3）。\r\n请检查注册库服务器后再按 Esc。")
-                       .arg(f.registry->where(), f.registryUnconfirmed, why);
+    QString id;
+    if (!folderIdentity(f, &id, &why)) {
+        *refusal = QStringLiteral("MAC导入升级没有开启：%1。\r\n请检查后再按 Esc。").arg(why);
         return false;
     }
-    f.registryUnconfirmed.clear();
-    f.registryUnconfirmedLine.clear();
+    if (!f.registry->claim(id, f.files.folder(), &why)) {
+        *refusal = QStringLiteral("MAC导入升级没有开启：%1").arg(why);
+        return false;
+    }
+    std::vector<RegistryEntry> open;
+    if (!f.registry->unconfirmed(&open, &why)) {
+        *refusal = unreachable(f, why);
+        return false;
+    }
+    for (const RegistryEntry &e : open) {
+        bool decide = false;
+        if (!catchUp(f, e, &decide, &why)) {
+            *refusal = QStringLiteral("MAC导入升级没有开启：MAC地址注册库 %1 仍没有记下MAC地址 "
+                                      "%2 的结果（%3）。\r\n请检查注册库服务器后再按 Esc。")
+                           .arg(f.registry->where(), e.address, why);
+            return false;
+        }
+        if (!decide)
+            continue;
+        SentRow s;
+        s.list = QString();
+        s.row = e.row;
+        s.serial = e.serial;
+        s.address = e.address;
+        s.attempt = e.attempt;
+        s.sentAt = when(e.reservedAt);
+        unconfirmed->push_back(s);
+    }
     return true;
+}
+
+void releaseRegistry(Session &f)
+{
+    if (f.registry)
+        f.registry->release();
 }
 
 bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<MacRowFault> &faults,
@@ -103,7 +158,7 @@ bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<Ma
     QStringList addresses;
     QHash<QString, long long> rowOf;
     for (long long r = std::max<long long>(from, 0); r < lmc; ++r) {
-        const QString a = registryForm(f.mactab.at(r, 2));
+        const QString a = macRegistryForm(f.mactab.at(r, 2));
         // Malformed and repeated addresses are faults of the list already.
         if (!a.isEmpty() && !rowOf.contains(a)) {
             rowOf.insert(a, r);
@@ -126,8 +181,6 @@ bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<Ma
         if (it == rowOf.cend())
             continue;
         const long long row = *it;
-        if (reservedByThisRow(f, e, row, f.mactab.at(row, 1)))
-            continue;
         auto at = std::find_if(faults.begin(), faults.end(),
                                [row](const MacRowFault &x) { return x.row >= row; });
         if (at == faults.end() || at->row != row) {
@@ -150,35 +203,37 @@ QString registryFaultsAdvice(const Session &f)
         .arg(f.registry ? f.registry->where() : QString());
 }
 
-bool reserveAddress(Session &f, long long row, const QString &serial, const QString &address,
-                    QString *refusal)
+bool reserveAddress(Session &f, const SentRow &sent, QString *refusal)
 {
     if (!f.registry)
         return true;
     Reservation r;
-    r.address = registryForm(address);
-    r.serial = serial;
+    r.address = macRegistryForm(sent.address);
+    r.serial = sent.serial;
     r.folder = f.files.folder();
-    r.row = row;
+    r.row = sent.row;
+    r.attempt = sent.attempt;
+    r.list = sent.list;
     const ReserveResult result = f.registry->reserve(r);
     switch (result.status) {
     case ReserveResult::Status::Reserved:
         return true;
     case ReserveResult::Status::Held:
-        if (reservedByThisRow(f, result.holder, row, serial))
+        // Only this very send may find its own entry (its commit's answer was lost).
+        if (result.holder.attempt == sent.attempt)
             return true;
         *refusal = QStringLiteral("没有向交换机发送MAC地址 %1：MAC地址注册库 %2 中这个地址已由"
                                   "%3。\r\n已退出MAC模式！同一个地址不能写入两台交换机：请换用"
                                   "新的地址列表，或请管理员核实注册库中的记录。")
-                       .arg(address, f.registry->where(), holderText(result.holder));
+                       .arg(sent.address, f.registry->where(), holderText(result.holder));
         return false;
     case ReserveResult::Status::Failed:
         break;
     }
-    *refusal = QStringLiteral("没有向交换机发送MAC地址 %1：无法在MAC地址注册库 %2 中预留这个"
+    *refusal = QStringLiteral("没有向交换机发送MAC地址 %1：无法在MAC地址注册库 %2 中登记这个"
                               "地址（%3）。\r\n已退出MAC模式！请检查网络和注册库服务器后按 Esc "
-                              "继续，这台交换机会从头重新写入。")
-                   .arg(address, f.registry->where(), result.error);
+                              "继续。")
+                   .arg(sent.address, f.registry->where(), result.error);
     return false;
 }
 
@@ -186,17 +241,21 @@ bool confirmAddress(Session &f, const QString &address, const QString &reportLin
 {
     if (!f.registry)
         return true;
-    const QString a = registryForm(address);
     QString why;
-    if (f.registry->confirm(a, reportLine, &why))
+    if (f.registry->confirm(macRegistryForm(address), reportLine, &why))
         return true;
-    f.registryUnconfirmed = a;
-    f.registryUnconfirmedLine = reportLine;
     *problem = QStringLiteral("MAC地址注册库 %1 没有记下这台交换机的确认（%2）：这个地址在注册库"
-                              "中仍记为本工位预留，不会写入别的交换机；注册库恢复后按 Esc，程序"
+                              "中仍记为本工位已发送，不会写入别的交换机；注册库恢复后按 Esc，程序"
                               "先补记确认再继续。")
                    .arg(f.registry->where(), why);
     return false;
+}
+
+bool skipAddress(Session &f, const QString &address, const QString &reason, QString *why)
+{
+    if (!f.registry)
+        return true;
+    return f.registry->skip(macRegistryForm(address), reason, why);
 }
 
 } // namespace bt

@@ -16,12 +16,6 @@ constexpr size_t kNamedFaults = 10;
 // An address or serial number longer than this is cut short in the message.
 constexpr qsizetype kShownChars = 40;
 
-bool isHexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
-
 bool isControl(QChar c)
 {
     return c.unicode() < 0x20 || c.unicode() == 0x7f;
@@ -56,7 +50,51 @@ long long otherRow(const RowsByKey &rows, const QString &key, long long row)
     return -1;
 }
 
-// The addresses the report records, by their pairs, with the serial number recorded.
+QString faultLine(const MacRowFault &fault)
+{
+    return QStringLiteral("第 %1 行  序列号“%2”  MAC地址“%3”：%4")
+        .arg(fault.row)
+        .arg(shown(fault.serial), shown(fault.address), fault.reasons.join(QStringLiteral("；")));
+}
+
+QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
+{
+    QString text = QStringLiteral("MAC地址列表 %1 中有 %2 行不能使用，MAC导入升级没有开启，"
+                                  "没有向交换机发送任何内容：\r\n")
+                       .arg(f.files.path(file::macList))
+                       .arg(faults.size());
+    bool inReport = false;
+    bool inLedger = false;
+    bool inRegistry = false;
+    for (size_t i = 0; i < faults.size(); ++i) {
+        inReport = inReport || faults[i].inReport;
+        inLedger = inLedger || faults[i].inLedger;
+        inRegistry = inRegistry || faults[i].inRegistry;
+        if (i < kNamedFaults)
+            text += faultLine(faults[i]) + QStringLiteral("\r\n");
+    }
+    if (faults.size() > kNamedFaults)
+        text += QStringLiteral("另有 %1 行有问题。\r\n").arg(faults.size() - kNamedFaults);
+    text += QStringLiteral("（行号与 macna.txt 中的行号相同，从 0 起。）\r\n"
+                           "请改正 MACautro.txt 中的这些行后再按 Esc。");
+    if (inReport || inLedger)
+        text += QStringLiteral("\r\n报告文件 %1 和发送记录 %2 中的地址已经发送给交换机，不会再次"
+                               "发送：请换用新的地址列表，或把 macna.txt 改为还没有写入的第一行的"
+                               "行号，再按 Esc。")
+                    .arg(f.files.path(file::macReport), f.files.path(file::macSent));
+    if (inRegistry)
+        text += QStringLiteral("\r\n") + registryFaultsAdvice(f);
+    return text;
+}
+
+void refuse(Session &f, const QString &text)
+{
+    f.Label1.setCaption(text);
+    f.msgBox(text, Buttons::Ok);
+}
+
+} // namespace
+
 QHash<QString, QString> reportedAddresses(const QString &report)
 {
     QHash<QString, QString> out;
@@ -78,70 +116,8 @@ QHash<QString, QString> reportedAddresses(const QString &report)
     return out;
 }
 
-QString faultLine(const MacRowFault &fault)
-{
-    return QStringLiteral("第 %1 行  序列号“%2”  MAC地址“%3”：%4")
-        .arg(fault.row)
-        .arg(shown(fault.serial), shown(fault.address), fault.reasons.join(QStringLiteral("；")));
-}
-
-QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
-{
-    QString text = QStringLiteral("MAC地址列表 %1 中有 %2 行不能使用，MAC导入升级没有开启，"
-                                  "没有向交换机发送任何内容：\r\n")
-                       .arg(f.files.path(file::macList))
-                       .arg(faults.size());
-    bool inReport = false;
-    bool inRegistry = false;
-    for (size_t i = 0; i < faults.size(); ++i) {
-        inReport = inReport || faults[i].inReport;
-        inRegistry = inRegistry || faults[i].inRegistry;
-        if (i < kNamedFaults)
-            text += faultLine(faults[i]) + QStringLiteral("\r\n");
-    }
-    if (faults.size() > kNamedFaults)
-        text += QStringLiteral("另有 %1 行有问题。\r\n").arg(faults.size() - kNamedFaults);
-    text += QStringLiteral("（行号与 macna.txt 中的行号相同，从 0 起。）\r\n"
-                           "请改正 MACautro.txt 中的这些行后再按 Esc。");
-    if (inReport)
-        text += QStringLiteral("\r\n报告文件 %1 记录的地址已经写入过交换机。如确实要再次使用这些"
-                               "地址，请先把旧的报告文件移到别处，再按 Esc。")
-                    .arg(f.files.path(file::macReport));
-    if (inRegistry)
-        text += QStringLiteral("\r\n") + registryFaultsAdvice(f);
-    return text;
-}
-
-void refuse(Session &f, const QString &text)
-{
-    f.Label1.setCaption(text);
-    f.msgBox(text, Buttons::Ok);
-}
-
-} // namespace
-
-QString macPairs(const QString &address)
-{
-    if (address.size() != 17)
-        return QString();
-    QString pairs;
-    pairs.reserve(12);
-    for (qsizetype i = 0; i < 17; ++i) {
-        const QChar c = address.at(i);
-        if (i % 3 == 2) {
-            if (isControl(c))
-                return QString();
-        } else if (isHexDigit(c)) {
-            pairs += c.toLower();
-        } else {
-            return QString();
-        }
-    }
-    return pairs;
-}
-
 std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, long long lmc,
-                                      const QString &report)
+                                      const QString &report, const MacLedger *ledger)
 {
     RowsByKey addressRows;
     RowsByKey serialRows;
@@ -176,6 +152,14 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
                 fault.reasons
                     << QStringLiteral("MAC地址已写入过交换机（报告中序列号“%1”）").arg(shown(*it));
             }
+            if (const SentRow *sent = ledger ? ledger->spentAs(fault.address) : nullptr) {
+                fault.inLedger = true;
+                fault.reasons << QStringLiteral(
+                                     "MAC地址已经发送过（发送记录中第 %1 行，序列号“%2”，"
+                                     "%3）")
+                                     .arg(sent->row)
+                                     .arg(shown(sent->serial), sent->sentAt);
+            }
         }
         const QString serial = fault.serial.trimmed();
         if (serial.isEmpty())
@@ -188,37 +172,41 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
     return faults;
 }
 
-bool macPreflight(Session &f)
+bool readMacReport(Session &f, QString *report)
+{
+    const QString reportPath = f.files.path(file::macReport);
+    report->clear();
+    if (!f.files.exists(reportPath))
+        return true;
+    const ReadResult r = f.files.readText(reportPath);
+    if (!r.ok) {
+        refuse(f, QStringLiteral("无法读取MAC报告文件 %1（%2），不能检查列表中的地址是否"
+                                 "已经写入过交换机。\r\nMAC导入升级没有开启，没有向交换机"
+                                 "发送任何内容。")
+                      .arg(reportPath, r.error));
+        return false;
+    }
+    *report = r.text;
+    return true;
+}
+
+bool macPreflight(Session &f, const QString &report)
 {
     const long long from = static_cast<long long>(f.macna);
     const long long lmc = static_cast<long long>(f.lmc);
     if (from >= lmc) {
         refuse(f,
                QStringLiteral("MAC地址列表 %1 共 %2 行，从 macna.txt 的第 %3 行起没有要写入的行。"
-                              "\r\nMAC导入升级没有开启，没有向交换机发送任何内容：新的列表请先"
-                              "把 macna.txt 改为要写入的第一行的行号（从 0 起），然后重新启动"
-                              "程序。")
+                              "\r\nMAC导入升级没有开启，没有向交换机发送任何内容：这个列表已经"
+                              "写完。新的列表请放到 MACautro.txt，并把 macna.txt 改为要写入的"
+                              "第一行的行号（从 0 起），再按 Esc。")
                    .arg(f.files.path(file::macList))
                    .arg(lmc)
                    .arg(from));
         return false;
     }
 
-    const QString reportPath = f.files.path(file::macReport);
-    QString report;
-    if (f.files.exists(reportPath)) {
-        const ReadResult r = f.files.readText(reportPath);
-        if (!r.ok) {
-            refuse(f, QStringLiteral("无法读取MAC报告文件 %1（%2），不能检查列表中的地址是否"
-                                     "已经写入过交换机。\r\nMAC导入升级没有开启，没有向交换机"
-                                     "发送任何内容。")
-                          .arg(reportPath, r.error));
-            return false;
-        }
-        report = r.text;
-    }
-
-    std::vector<MacRowFault> faults = checkMacRows(f.mactab, from, lmc, report);
+    std::vector<MacRowFault> faults = checkMacRows(f.mactab, from, lmc, report, &f.macLedger);
     QString registryRefusal;
     if (!addRegistryFaults(f, from, lmc, faults, &registryRefusal)) {
         refuse(f, registryRefusal);

@@ -8,6 +8,7 @@
 #include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
 #include "automation/ReceivePath.h"
+#include "state/MacAddress.h"
 #include "state/Session.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/SwitchLog.h"
@@ -37,31 +38,34 @@ bool macnaUsable(double macna)
            std::floor(macna) == macna;
 }
 
-// Characters 1-2, 4-5, ..., 16-17 of the address joined by colons: what the switch shows
-// once the address is written.
-QString colonForm(const QString &address)
+// Writes the counter file; the one place that does.
+bool writeCounter(Session &f, double row, QString *why)
 {
-    QStringList pairs;
-    for (int start = 0; start < 18; start += 3)
-        pairs << address.mid(start, 2);
-    return pairs.join(u':');
+    return f.files.replaceAtomically(f.files.path(file::macRow),
+                                     QString::number(qint64(row)) + QStringLiteral("\r\n"), why);
 }
 
 // Only one program at a time may hand out the rows of a folder's MAC list: the lock is held
-// from switching MAC programming on until it goes off.
-
+// from switching MAC programming on until it goes off, and longer while the row held could
+// not be written to the counter file.
 void releaseMacLock(Session &f)
 {
+    if (f.macnaUnsaved)
+        return;
     f.files.unlock(f.files.path(file::macRowLock));
 }
 
+// MAC programming goes off, the flags of the switch on the line with it.
 void leaveMacMode(Session &f)
 {
     closeSwitchLog(f);
     releaseMacLock(f);
+    releaseRegistry(f);
     f.ctrlc = false;
     f.macbios = false;
     f.rongchuoos = false;
+    f.macConfirmation.disarm();
+    ++f.macRunEpoch;
 }
 
 // MAC programming does not start: the lock goes, the operator reads why in Label1 and in a
@@ -69,41 +73,52 @@ void leaveMacMode(Session &f)
 void refuseStart(Session &f, const QString &text)
 {
     releaseMacLock(f);
+    releaseRegistry(f);
     f.ctrlc = false;
     f.Label1.setCaption(text);
     f.msgBox(text, Buttons::Ok);
 }
 
-// The switch shows its new address (or "OK"): count it, record it, go on.
-// Returns true when the receive event ends here.
+// MAC programming stops in the middle of a run: the operator reads why.
+bool stopRun(Session &f, const QString &text)
+{
+    f.Timer2.setEnabled(false);
+    leaveMacMode(f);
+    f.Label1.setCaption(text);
+    f.msgBox(text, Buttons::Ok);
+    return true;
+}
+
+// The switch shows its new address (or "OK") after its MAC command: count it, record it,
+// go on. Returns true when the receive event ends here.
 bool recordSwitch(Session &f, const QString &chunk)
 {
-    // A switch confirmed before any break-in ("OK" at once) still gets its log.
-    if (!switchLogOpen(f))
-        openSwitchLog(f, f.mactab.at(currentRow(f), 1), chunk);
-    closeSwitchLog(f);
+    const SentRow sent = f.macPending;
     f.Timer2.setEnabled(false);
     f.RichTextBox1.setText(QString());
     f.surface.cls();
-    f.macna += 1;
+    f.macna = double(sent.row) + 1;
     const QString n = QString::number(qint64(f.macna));
-    const long long r = static_cast<long long>(f.macna) - 1;
-    const QString serial = f.mactab.at(r, 1);
-    const QString address = f.mactab.at(r, 2);
+    const QString serial = sent.serial;
+    const QString address = sent.address;
+    const QString reportLine = serial + u'\t' + address;
 
-    // The counter goes first: should the program stop before the report line is written,
-    // a line may be missing but the next switch never gets this address again.
+    // The counter goes first: should the program stop before anything else is written, a
+    // report line may be missing but the next switch never gets this row again. The report,
+    // the ledger and the registry follow; the switch's log comes last.
     QString counterWhy;
-    const bool counted = f.files.replaceAtomically(f.files.path(file::macRow),
-                                                   n + QStringLiteral("\r\n"), &counterWhy);
+    const bool counted = writeCounter(f, f.macna, &counterWhy);
     QString reportWhy;
-    const bool reported =
-        f.files.append(f.files.path(file::macReport),
-                       serial + u'\t' + address + QStringLiteral("\r\n"), &reportWhy);
-
-    // The registry learns of the switch once the folder has recorded it.
+    const bool reported = f.files.append(f.files.path(file::macReport),
+                                         reportLine + QStringLiteral("\r\n"), &reportWhy);
+    QString ledgerWhy;
+    const bool journaled = f.macLedger.recordConfirmed(sent, &ledgerWhy);
     QString registryProblem;
-    const bool confirmed = confirmAddress(f, address, serial + u'\t' + address, &registryProblem);
+    const bool confirmed = confirmAddress(f, address, reportLine, &registryProblem);
+    // A switch confirmed before any break-in ("OK" at once) still gets its log.
+    if (!switchLogOpen(f))
+        openSwitchLog(f, serial, chunk);
+    closeSwitchLog(f);
 
     const QString written = QStringLiteral("已写入第 ") + n + QStringLiteral(" 个MAC地址：");
     f.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
@@ -114,27 +129,31 @@ bool recordSwitch(Session &f, const QString &chunk)
                         QStringLiteral("\r\n\r\n") + macRowsLeft(f));
     f.macbios = false;
     f.rongchuoos = false;
+    f.macConfirmation.disarm();
     f.macnaUnsaved = !counted;
 
-    if (!counted || !reported || !confirmed) {
-        QString text = QStringLiteral("请注意：第 %1 个MAC地址 %2（序列号 %3）已写入交换机，但")
-                           .arg(n, address, serial);
+    if (!counted || !reported || !journaled || !confirmed) {
+        QStringList problems;
         if (!counted)
-            text += QStringLiteral("MAC行号文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
-                                   "时程序先把 %3 写入 macna.txt，写入成功才继续；若要关闭程序，"
-                                   "请先把 macna.txt 改为 %3，否则同一MAC地址会再次写入。")
-                        .arg(f.files.path(file::macRow), counterWhy, n);
-        if (!counted && !reported)
-            text += QStringLiteral("另外，");
+            problems << QStringLiteral("MAC行号文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
+                                       "时程序先把 %3 写入 macna.txt，写入成功才继续；在此之前"
+                                       "本程序一直占用这个文件夹的MAC地址列表。若要关闭程序，"
+                                       "请先把 macna.txt 改为 %3。")
+                            .arg(f.files.path(file::macRow), counterWhy, n);
         if (!reported)
-            text += QStringLiteral("报告文件 %1 无法写入（%2）：请把这一行手工补记到 "
-                                   "macnamac.txt：%3\t%4。")
-                        .arg(f.files.path(file::macReport), reportWhy, serial, address);
-        if ((!counted || !reported) && !confirmed)
-            text += QStringLiteral("另外，");
+            problems << QStringLiteral("报告文件 %1 无法写入（%2）：请把这一行手工补记到 "
+                                       "macnamac.txt：%3\t%4。")
+                            .arg(f.files.path(file::macReport), reportWhy, serial, address);
+        if (!journaled)
+            problems << QStringLiteral("发送记录 %1 无法写入（%2）。")
+                            .arg(f.files.path(file::macSent), ledgerWhy);
         if (!confirmed)
-            text += registryProblem;
-        text += QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
+            problems << registryProblem;
+        const QString text =
+            QStringLiteral("请注意：第 %1 个MAC地址 %2（序列号 %3）已写入交换机，但")
+                .arg(n, address, serial) +
+            problems.join(QStringLiteral("另外，")) +
+            QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
         leaveMacMode(f);
         f.Label1.setCaption(text);
         f.msgBox(text, Buttons::Ok);
@@ -152,16 +171,19 @@ bool recordSwitch(Session &f, const QString &chunk)
 }
 
 // "Boot]: ", the boot loader prompt: type the MAC command. Returns true when the receive event
-// ends here (an unusable address).
+// ends here (an unusable address, a run that went off, a record that could not be made).
 bool sendAddress(Session &f, const QString &address, const QString &chunk)
 {
+    const long long row = currentRow(f);
+    const QString serial = f.mactab.at(row, 1);
     // A switch that sat at its boot loader had no break-in: its log starts here.
     if (!switchLogOpen(f))
-        openSwitchLog(f, f.mactab.at(currentRow(f), 1), chunk);
+        openSwitchLog(f, serial, chunk);
     f.outs = true;
     const QString command =
-        f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ");
-    const std::vector<QString> lines = bsfunLines(f, command + address + QStringLiteral("\r\n"));
+        (f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ")) +
+        address;
+    const std::vector<QString> lines = bsfunLines(f, command + QStringLiteral("\r\n"));
     f.Timer2.setEnabled(true);
     f.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
     if (address.size() <= 16) {
@@ -170,34 +192,63 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         leaveMacMode(f);
         return true;
     }
-    // Nothing goes to the switch unless the address is this bench's in the registry.
-    if (QString refusal;
-        !reserveAddress(f, currentRow(f), f.mactab.at(currentRow(f), 1), address, &refusal)) {
-        f.Timer2.setEnabled(false);
+
+    const long long epoch = f.macRunEpoch;
+    f.doEvents();
+    // What ran in the pass may have switched MAC programming off (and on again, with another
+    // list), left machine control or moved the row: then this prompt is not this run's.
+    if (!f.ctrlc || !f.ctrlb || f.macbios || f.macRunEpoch != epoch || currentRow(f) != row ||
+        f.mactab.at(row, 2) != address || !f.MSComm1.isOpen()) {
+        if (!f.macbios)
+            f.Timer2.setEnabled(false);
+        return true;
+    }
+    // A spent address never leaves again, whatever put the run back on this row.
+    if (const SentRow *spent = f.macLedger.spentAs(address)) {
+        return stopRun(
+            f,
+            QStringLiteral("没有向交换机发送MAC地址 %1：它已在 %2 发送过（第 %3 行，序列号“%4”），"
+                           "没有收到确认。\r\n已退出MAC模式！请按 Esc：程序会显示这一行，"
+                           "请查看那台交换机后决定。")
+                .arg(address, spent->sentAt)
+                .arg(spent->row)
+                .arg(spent->serial));
+    }
+    // Spent before sent: the row is recorded as sent, on the disk and in the registry, before
+    // the command goes on the wire.
+    SentRow sent;
+    QString why;
+    if (!f.macLedger.recordSent(f.macLedger.currentList(), row, serial, address, &sent, &why)) {
+        return stopRun(f, QStringLiteral("没有向交换机发送MAC地址 %1：发送记录 %2 无法写入（%3）。"
+                                         "\r\n已退出MAC模式！交换机停在启动菜单，请检查磁盘后按 "
+                                         "Esc，然后重启交换机。")
+                              .arg(address, f.files.path(file::macSent), why));
+    }
+    if (QString refusal; !reserveAddress(f, sent, &refusal)) {
+        // The command never went out: the ledger says so, so that the next Esc does not ask.
+        QString ignored;
+        f.macLedger.recordUnsent(sent, refusal.section(QStringLiteral("\r\n"), 0, 0), &ignored);
         // The switch waits at its prompt unprogrammed: the next run starts from its next
         // boot, not from this prompt.
         f.RichTextBox1.setText(QString());
-        leaveMacMode(f);
-        f.Label1.setCaption(refusal);
-        f.msgBox(refusal, Buttons::Ok);
-        return true;
+        return stopRun(f, refusal + QStringLiteral("交换机停在启动菜单，继续前请重启交换机。"));
     }
-    f.doEvents();
+    f.macPending = sent;
+    f.macConfirmation.arm(command, {macColonForm(address)}, {kMacOk}, {kBiosBooting});
     sendLines(f, lines, ClearAt::AfterWrite, QStringLiteral("\r\n"));
     f.macbios = true;
     return false;
 }
 
-// Reads "/macna.txt" again. The row held never goes back: another program on this folder
-// can only have moved the file forward, so the larger of the two is next. A file that has
-// gone missing or cannot be read keeps the row in memory.
-void rereadCounter(Session &f)
+// The counter file's row, or the row held when the file has gone missing or cannot be read.
+double counterFileRow(Session &f)
 {
     const ReadResult r = f.files.readText(f.files.path(file::macRow));
     if (!r.ok)
-        return;
+        return f.macna;
     if (const std::optional<double> v = parseMacRow(r.text))
-        f.macna = std::max(f.macna, *v);
+        return *v;
+    return f.macna;
 }
 
 // Writes the row held to "/macna.txt" when the last write of it failed. Returns false (and
@@ -207,8 +258,7 @@ bool saveUnsavedCounter(Session &f)
     if (!f.macnaUnsaved)
         return true;
     QString why;
-    const QString n = QString::number(qint64(f.macna));
-    if (f.files.replaceAtomically(f.files.path(file::macRow), n + QStringLiteral("\r\n"), &why)) {
+    if (writeCounter(f, f.macna, &why)) {
         f.macnaUnsaved = false;
         return true;
     }
@@ -216,24 +266,121 @@ bool saveUnsavedCounter(Session &f)
                                   "MAC导入升级没有开启：下一个要写入的行号是 %3，它必须先写入 "
                                   "macna.txt，以免同一MAC地址写入两台交换机。请检查磁盘后再按 "
                                   "Esc。")
-                       .arg(f.files.path(file::macRow), why, n));
+                       .arg(f.files.path(file::macRow), why)
+                       .arg(qint64(f.macna)));
     return false;
 }
 
-} // namespace
-
-void macSwitch(Session &f, int &keyAscii)
+QString unconfirmedText(const SentRow &s, size_t index, size_t count)
 {
-    if (f.ctrlc) {
-        closeSwitchLog(f);
-        releaseMacLock(f);
-        f.ctrlc = false;
-        f.Label1.setCaption(QString());
-        f.Label1.setFontSize(18);
-        f.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
-        return;
+    QString text =
+        QStringLiteral("MAC地址 %1 已经发送给一台交换机，但程序没有收到它的确认").arg(s.address);
+    if (count > 1)
+        text += QStringLiteral("（共 %1 个，这是第 %2 个）").arg(count).arg(index + 1);
+    text += QStringLiteral("：\r\n第 %1 行  序列号“%2”  发送于 %3\r\n"
+                           "这个地址不会再次发送。请在那台交换机的控制台上查看它的MAC地址"
+                           "（重启它，启动信息中会显示）：若已是 %4，它已写好，请把“%2”和这个"
+                           "地址补记到 macnamac.txt；若不是，它需要另一个新地址，请把它放到一边。"
+                           "\r\n是：跳过这一行（记入 macskipped.txt），继续写入后面的行；"
+                           "\r\n否：不开启MAC导入升级。")
+                .arg(s.row)
+                .arg(s.serial, s.sentAt, s.address);
+    return text;
+}
+
+// The sends that no switch confirmed, from the ledger and from the registry: one the report
+// holds was confirmed (only its ledger line was lost) and is recorded so; each other one is
+// shown to the operator, who skips it or stops. Returns false when MAC programming must not
+// start (the operator has been told why, or chose to stop).
+bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &report)
+{
+    const QHash<QString, QString> reported = reportedAddresses(report);
+    std::vector<SentRow> open;
+    for (const SentRow &s : sends) {
+        const auto it = reported.constFind(macPairs(s.address));
+        if (it == reported.cend() || *it != s.serial) {
+            open.push_back(s);
+            continue;
+        }
+        QString why;
+        if (!f.macLedger.recordConfirmed(s, &why) ||
+            !confirmAddress(f, s.address, s.serial + u'\t' + s.address, &why)) {
+            refuseStart(f, QStringLiteral("MAC导入升级没有开启：无法记下MAC地址 %1 的确认（%2）。"
+                                          "\r\n请检查后再按 Esc。")
+                               .arg(s.address, why));
+            return false;
+        }
     }
-    keyAscii = 0;
+    for (size_t i = 0; i < open.size(); ++i) {
+        const SentRow &s = open[i];
+        const QString text = unconfirmedText(s, i, open.size());
+        f.Label1.setCaption(text);
+        if (f.msgBox(text, Buttons::YesNo, kAppTitle, DefaultButton::Second) != Answer::Yes) {
+            refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC地址 %1（第 %2 行，序列号“%3”）"
+                                          "已发送，没有收到确认。查看那台交换机后再按 Esc。")
+                               .arg(s.address)
+                               .arg(s.row)
+                               .arg(s.serial));
+            return false;
+        }
+        const QString reason = QStringLiteral("已发送，没有收到确认，操作员跳过");
+        QString why;
+        if (!f.macLedger.recordSkipped(s, reason, &why) ||
+            !skipAddress(f, s.address, reason, &why)) {
+            refuseStart(f, QStringLiteral("MAC导入升级没有开启：无法记下跳过第 %1 行（MAC地址 %2）"
+                                          "（%3）。\r\n请检查后再按 Esc。")
+                               .arg(s.row)
+                               .arg(s.address, why));
+            return false;
+        }
+    }
+    if (!open.empty()) {
+        // The switch on the line was given up with its row.
+        f.rongchuoos = false;
+        f.RichTextBox1.setText(QString());
+    }
+    return true;
+}
+
+// The row the run starts at. The counter belongs to its list: for the list the folder's
+// counter belongs to, the row never goes back (the larger of the file, the row held and the
+// row after the last one spent); a new list starts at the row the counter file names (or
+// after its last row spent, when the folder sent from it before). Returns false when the
+// operator declined a new list.
+bool chooseStartRow(Session &f, const QString &list, double fileRow, double *start)
+{
+    const double afterSpent = double(f.macLedger.lastSpentRow(list) + 1);
+    const QString held = f.macLedger.currentList();
+    if (list == held || held.isEmpty()) {
+        *start = std::max({fileRow, afterSpent, f.macna});
+        return true;
+    }
+    *start = std::max(fileRow, afterSpent);
+    const long long row = static_cast<long long>(*start);
+    const long long rows = static_cast<long long>(f.lmc);
+    QString text =
+        QStringLiteral("MAC地址列表 %1 是一个新的列表（与这个文件夹上次使用的列表不同）。"
+                       "\r\n")
+            .arg(f.files.path(file::macList));
+    if (row < rows)
+        text += QStringLiteral("它将从第 %1 行开始写入（序列号“%2”，MAC地址 %3），本次共 %4 行。")
+                    .arg(row)
+                    .arg(f.mactab.at(row, 1), f.mactab.at(row, 2))
+                    .arg(rows - row);
+    else
+        text += QStringLiteral("它共 %1 行，从第 %2 行起没有要写入的行。").arg(rows).arg(row);
+    text += QStringLiteral("\r\n行号取自 macna.txt（从 0 起）。要从别的行开始，请按“取消”，把 "
+                           "macna.txt 改为要写入的第一行的行号，再按 Esc。已经发送过的地址不会"
+                           "再次写入：列表的每一行都会对照报告、发送记录和注册库检查。");
+    if (f.msgBox(text, Buttons::OkCancel, kAppTitle, DefaultButton::First) != Answer::Ok) {
+        refuseStart(f, QStringLiteral("MAC导入升级没有开启：新的MAC地址列表没有开始。"));
+        return false;
+    }
+    return true;
+}
+
+void macSwitchOn(Session &f)
+{
     if (!f.macnaProblem.isEmpty()) {
         refuseStart(f, QStringLiteral("MAC行号文件 %1 %2。\r\n"
                                       "MAC导入升级没有开启：请在 macna.txt 中写入要写入的下一行的"
@@ -251,38 +398,77 @@ void macSwitch(Session &f, int &keyAscii)
                    .arg(f.files.folder(), holder));
         return;
     }
+    if (!saveUnsavedCounter(f))
+        return;
     // Another program may have programmed switches from this folder since this one started:
-    // the counter file may name a later row than the one held.
-    rereadCounter(f);
-    if (!macnaUsable(f.macna)) {
+    // the ledger and the counter file are read again now that this program holds the lock.
+    QString why;
+    if (!f.macLedger.load(&why)) {
+        refuseStart(f, QStringLiteral("MAC导入升级没有开启：无法读取发送记录 %1（%2），不能确定"
+                                      "哪些MAC地址已经发送过。\r\n请检查后再按 Esc。")
+                           .arg(f.files.path(file::macSent), why));
+        return;
+    }
+    const double fileRow = counterFileRow(f);
+    if (!macnaUsable(fileRow) || !macnaUsable(f.macna)) {
         refuseStart(
             f, QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
                               "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
                               "（新列表从 0 开始），然后重新启动程序。")
                    .arg(f.files.path(file::macRow))
-                   .arg(f.macna)
+                   .arg(macnaUsable(fileRow) ? f.macna : fileRow)
                    .arg(MacTable::kRows - 1));
         return;
     }
-    if (!saveUnsavedCounter(f))
-        return;
-    if (QString refusal; !registryReady(f, &refusal)) {
+    std::vector<SentRow> unconfirmed = f.macLedger.unconfirmed();
+    if (QString refusal; !registryReady(f, &unconfirmed, &refusal)) {
         refuseStart(f, refusal);
         return;
     }
-    f.ctrlc = true;
+    QString report;
+    if (!readMacReport(f, &report)) {
+        releaseMacLock(f);
+        releaseRegistry(f);
+        return;
+    }
+    if (!settleUnconfirmed(f, std::move(unconfirmed), report))
+        return;
     if (query1(f, QStringLiteral("00")) == kListRefused) {
         releaseMacLock(f);
-        f.ctrlc = false;
+        releaseRegistry(f);
         f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
         return;
     }
     devision1(f);
-    if (!macPreflight(f)) {
+    const QString list = listIdentity(f.mactab, static_cast<long long>(f.lmc));
+    double start = 0;
+    if (!chooseStartRow(f, list, fileRow, &start))
+        return;
+    f.macna = start;
+    if (!macPreflight(f, report)) {
         releaseMacLock(f);
-        f.ctrlc = false;
+        releaseRegistry(f);
         return;
     }
+    // The counter file and the ledger say which list and row the folder is at.
+    if (start != fileRow && !writeCounter(f, start, &why)) {
+        refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC行号文件 %1 无法写入（%2）。\r\n"
+                                      "请检查磁盘后再按 Esc。")
+                           .arg(f.files.path(file::macRow), why));
+        return;
+    }
+    if (list != f.macLedger.currentList() &&
+        !f.macLedger.recordList(list, static_cast<long long>(start), static_cast<long long>(f.lmc),
+                                &why)) {
+        refuseStart(f, QStringLiteral("MAC导入升级没有开启：发送记录 %1 无法写入（%2）。\r\n"
+                                      "请检查磁盘后再按 Esc。")
+                           .arg(f.files.path(file::macSent), why));
+        return;
+    }
+    f.ctrlc = true;
+    f.macbios = false;
+    f.macConfirmation.disarm();
+    ++f.macRunEpoch;
     // A log the upgrade course opened for the switch on the line ends here: from now on
     // the switch's text goes to its MAC log.
     closeSwitchLog(f);
@@ -292,16 +478,49 @@ void macSwitch(Session &f, int &keyAscii)
     f.Label1.setCaption(started);
 }
 
+} // namespace
+
+void macSwitch(Session &f, int &keyAscii)
+{
+    if (f.ctrlc) {
+        closeSwitchLog(f);
+        releaseMacLock(f);
+        releaseRegistry(f);
+        f.ctrlc = false;
+        ++f.macRunEpoch;
+        f.Label1.setCaption(QString());
+        f.Label1.setFontSize(18);
+        f.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
+        return;
+    }
+    keyAscii = 0;
+    macSwitchOn(f);
+}
+
 bool macStep(Session &f)
 {
     f.delay(3);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
     chunkDisplay(f, s);
 
+    // Only what the switch printed after its MAC command (and its echo) confirms it.
+    if (f.macbios) {
+        switch (f.macConfirmation.feed(s)) {
+        case MacConfirmation::Outcome::Confirmed:
+            return recordSwitch(f, s);
+        case MacConfirmation::Outcome::Restarted:
+            return stopRun(
+                f, QStringLiteral("交换机收到MAC地址 %1（第 %2 行，序列号“%3”）后重新启动了，"
+                                  "没有显示确认，这一行没有记录。\r\n已退出MAC模式！请按 "
+                                  "Esc：程序会显示这一行，请查看那台交换机后决定。")
+                       .arg(f.macPending.address)
+                       .arg(f.macPending.row)
+                       .arg(f.macPending.serial));
+        case MacConfirmation::Outcome::Waiting:
+            break;
+        }
+    }
     const QString address = f.mactab.at(currentRow(f), 2);
-    const QString confirmation = colonForm(address);
-    if ((f.macbios && f.RichTextBox1.contains(confirmation)) || f.RichTextBox1.contains(kMacOk))
-        return recordSwitch(f, s);
     if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
         return sendAddress(f, address, s);
     if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
@@ -315,6 +534,26 @@ void timer2Tick(Session &f)
 {
     f.Label1.setCaption(QStringLiteral("MAC地址自动化写入中断，请检查重试！"));
     f.Timer2.setEnabled(false);
+}
+
+bool macMayClose(Session &f)
+{
+    if (!f.macnaUnsaved)
+        return true;
+    QString why;
+    if (writeCounter(f, f.macna, &why)) {
+        f.macnaUnsaved = false;
+        f.files.unlock(f.files.path(file::macRowLock));
+        return true;
+    }
+    const QString text =
+        QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）：下一个要写入的行号 %3 还没有保存。\r\n"
+                       "关闭前请把 macna.txt 改为 %3。已经发送过的地址记在发送记录 %4 中，不会"
+                       "再次发送。\r\n仍要关闭程序吗？")
+            .arg(f.files.path(file::macRow), why)
+            .arg(qint64(f.macna))
+            .arg(f.files.path(file::macSent));
+    return f.msgBox(text, Buttons::YesNo, kAppTitle, DefaultButton::Second) == Answer::Yes;
 }
 
 } // namespace bt

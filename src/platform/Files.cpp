@@ -3,6 +3,7 @@
 #include "TextCodec.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -91,6 +92,11 @@ qsizetype firstLineStart(const QByteArray &bytes)
 
 } // namespace
 
+bool DiskFiles::makeFolder(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
 bool DiskFiles::exists(const QString &path) const
 {
     return QFileInfo::exists(path);
@@ -174,7 +180,8 @@ bool DiskFiles::rewrite(const QString &path, const QString &text, QString *error
 
 bool DiskFiles::append(const QString &path, const QString &text, QString *error)
 {
-    flushHeld(path);
+    if (!flushHeld(path, error))
+        return false;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return fail(error, f);
@@ -210,44 +217,49 @@ qsizetype writeOut(int fd, const QByteArray &bytes, QString *error)
 }
 } // namespace
 
-bool DiskFiles::HeldLog::flush(QString *error)
+bool DiskFiles::HeldLog::open(const QString &path, QString *error)
 {
-    if (!pending.isEmpty() && fd >= 0)
+    if (fd < 0)
+        fd = openForAppend(path);
+    if (fd < 0 && error)
+        *error = QString::fromLocal8Bit(strerror(errno));
+    return fd >= 0;
+}
+
+bool DiskFiles::HeldLog::flush(const QString &path, QString *error)
+{
+    // A log closed with bytes the system refused is opened again to try them.
+    if (!pending.isEmpty() && open(path, error))
         pending.remove(0, writeOut(fd, pending, error));
     failed = !pending.isEmpty();
     return !failed;
 }
 
-void DiskFiles::flushHeld(const QString &path) const
+bool DiskFiles::flushHeld(const QString &path, QString *error) const
 {
     const auto held = m_heldLogs.find(path);
-    if (held != m_heldLogs.end())
-        held->second.flush(nullptr);
+    return held == m_heldLogs.end() || held->second.flush(path, error);
 }
 
 bool DiskFiles::appendLog(const QString &path, QStringView text, QStringView tail, QString *error)
 {
     HeldLog &log = m_heldLogs[path];
-    if (log.fd < 0) {
-        log.fd = openForAppend(path);
-        if (log.fd < 0) {
-            if (error)
-                *error = QString::fromLocal8Bit(strerror(errno));
-            if (log.pending.isEmpty())
-                m_heldLogs.erase(path);
-            return false;
-        }
+    if (!log.open(path, error)) {
+        if (log.pending.isEmpty())
+            m_heldLogs.erase(path);
+        return false;
     }
     // What an earlier write left behind goes first; while the system refuses it, this text
     // is refused too (the caller keeps it), so nothing is lost and nothing written twice.
-    if (log.failed && !log.flush(error))
+    if (log.failed && !log.flush(path, error))
         return false;
     // Encoded straight behind what waits: no copy of the page on its way.
     const qsizetype before = log.pending.size();
     appendGb18030(log.pending, text);
     appendGb18030(log.pending, tail);
     const qsizetype added = log.pending.size() - before;
-    if (log.pending.size() >= kLogBufferBytes && !log.flush(error) && log.pending.size() >= added) {
+    if (log.pending.size() >= kLogBufferBytes && !log.flush(path, error) &&
+        log.pending.size() >= added) {
         // None of this text went out: refused. (Part of it went: the rest follows later.)
         log.pending.chop(added);
         log.failed = true;
@@ -256,16 +268,32 @@ bool DiskFiles::appendLog(const QString &path, QStringView text, QStringView tai
     return true;
 }
 
-void DiskFiles::closeHeld()
+LogRefusals DiskFiles::writeHeld(bool close)
 {
+    LogRefusals refused;
     for (auto it = m_heldLogs.begin(); it != m_heldLogs.end();) {
         HeldLog &log = it->second;
-        log.flush(nullptr); // what the system refuses now waits for the next append
-        if (log.fd >= 0)
+        // What the system refuses now waits for the next append.
+        QString why;
+        if (!log.flush(it->first, &why))
+            refused.push_back({it->first, why});
+        if (close && log.fd >= 0) {
             ::close(log.fd);
-        log.fd = -1;
-        it = log.pending.isEmpty() ? m_heldLogs.erase(it) : std::next(it);
+            log.fd = -1;
+        }
+        it = close && log.pending.isEmpty() ? m_heldLogs.erase(it) : std::next(it);
     }
+    return refused;
+}
+
+LogRefusals DiskFiles::writeHeld()
+{
+    return writeHeld(false);
+}
+
+LogRefusals DiskFiles::closeHeld()
+{
+    return writeHeld(true);
 }
 
 bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QString *error)

@@ -16,6 +16,7 @@
 #include "textlog/CopyAndSend.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/PagePrinter.h"
+#include "textlog/SwitchLog.h"
 
 namespace bt
 {
@@ -25,6 +26,16 @@ using Kind = HandlerGate::Kind;
 Form1::Form1(const FormPlatform &p) : Session(p)
 {
     installHandlers();
+}
+
+void Form1::logsRefused(const LogRefusals &refused)
+{
+    for (const LogRefusal &r : refused) {
+        if (r.path == captureLogPath)
+            captureLogRefused(*this, r.why);
+        else
+            switchLogRefused(*this, r.path, r.why);
+    }
 }
 
 void Form1::installHandlers()
@@ -54,6 +65,10 @@ void Form1::installHandlers()
 void Form1::Form_Load()
 {
     gate().run(Kind::Input, [this] { formLoad(*this); });
+}
+void Form1::Form_QueryUnload(int &cancel)
+{
+    gate().run(Kind::Input, [&] { cancel = macMayClose(*this) ? 0 : 1; });
 }
 void Form1::Form_Unload()
 {

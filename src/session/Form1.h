@@ -26,6 +26,8 @@ public:
 
     // ---- Event entry points ------------------------------------------------------------
     void Form_Load();
+    // The window is asked to close: cancel set non-zero keeps it open.
+    void Form_QueryUnload(int &cancel);
     void Form_Unload();
     void Form_Resize();
     void Form_Click();
@@ -52,6 +54,9 @@ public:
     void onPortError(const QString &reason);
     // The port found its device again and reopened it with the same settings.
     void onPortReconnected();
+
+protected:
+    void logsRefused(const LogRefusals &refused) override;
 
 private:
     void installHandlers();

@@ -27,6 +27,8 @@
 #include "state/SessionState.h"
 
 #include <array>
+#include <chrono>
+#include <optional>
 
 namespace bt
 {
@@ -101,6 +103,8 @@ public:
 
     // The console log of the switch on the line (MAC programming and the upgrade course).
     SwitchLogState switchLog;
+    // What this folder sent to switches and what became of it (MAC programming).
+    MacLedger macLedger;
 
     // The groups by name, for their resets.
     UpgradeState &upgrade() { return *this; }
@@ -121,11 +125,33 @@ public:
     // Releases all five mode buttons.
     void releaseAllButtons();
 
+    // ---- Logs ------------------------------------------------------------------------------
+    // Appends a record to a log the files hold open (Files::appendLog). What the logs hold
+    // reaches the disk within about a second, also inside a long handler: it is handed to
+    // the system at the first wait, pass of events or append once the oldest of it is
+    // kLogWriteAge old (a wait that would take it past that age writes it first), and
+    // whenever the outermost handler returns or a box is about to wait. A write the system
+    // refuses then is reported at once (logsRefused).
+    bool appendLog(const QString &path, QStringView text, QStringView tail, QString *error);
+    static constexpr std::chrono::milliseconds kLogWriteAge{500};
+
     HandlerGate &gate() { return m_gate; }
 
+protected:
+    // Held log bytes the system refused when they were written out, as they are found.
+    virtual void logsRefused(const LogRefusals &) {}
+
 private:
+    // Writes the held logs when their oldest text will be kLogWriteAge old by `by`.
+    void writeLogsDue(Clock::Duration by);
+    void closeLogs();
+    // Adds what the registry has to tell the operator to Label1.
+    void sayRegistryNotice();
+
     std::array<OptionButton *, 4> m_option1;
     HandlerGate m_gate;
+    // When the oldest text the logs hold (as far as the session knows) was appended.
+    std::optional<Clock::Duration> m_logsHeldSince;
 };
 
 } // namespace bt

@@ -5,6 +5,8 @@
 
 #include "platform/Geometry.h"
 #include "state/Limits.h"
+#include "state/MacConfirmation.h"
+#include "state/MacLedger.h"
 #include "state/MacTable.h"
 
 #include <QString>
@@ -138,13 +140,17 @@ struct MacState {
     // not a number); empty when it was read or is missing. MAC programming refuses to start
     // while it is set, so that a damaged counter never hands out row 0 again.
     QString macnaProblem;
-    // The last counter write failed: the row in macna is not in "/macna.txt" yet, and MAC
-    // programming stays off until a write of it succeeds (tried again at Esc).
+    // The last counter write failed: the row in macna is not in "/macna.txt" yet. MAC
+    // programming stays off, and keeps the folder's lock, until a write of it succeeds
+    // (tried again at Esc and when the program is closed).
     bool macnaUnsaved = false;
-    // A confirmation the registry did not take when the switch showed its address: the
-    // address (colon form) and the report line, recorded at the next Esc before anything else.
-    QString registryUnconfirmed;
-    QString registryUnconfirmedLine;
+    // Counts every time MAC programming goes on or off: a step that yielded to pending
+    // events sends only when the run it started in is still the one on.
+    long long macRunEpoch = 0;
+    // The MAC command waiting for its confirmation (while macbios), as the ledger recorded
+    // it, and the watch over what the switch prints after it.
+    SentRow macPending;
+    MacConfirmation macConfirmation;
     // The MAC list last loaded had line ends other than CR LF (read as CR LF).
     bool macListLineEndsChanged = false;
     std::vector<QString> qline = std::vector<QString>(kQlineSize); // working table of the query

@@ -44,17 +44,12 @@ void printChar(Session &f, const QString &one, bool lineBreak, double left, floa
 void logPage(Session &f)
 {
     QString why;
-    if (f.files.appendLog(f.captureLogPath, f.Label2.caption(), u"\r\n", &why)) {
+    if (f.appendLog(f.captureLogPath, f.Label2.caption(), u"\r\n", &why)) {
         if (!f.ctrlb)
             f.Label2.setCaption(QString());
         return;
     }
-    if (!f.captureLogWarned) {
-        f.captureLogWarned = true;
-        f.Label1.setCaption(
-            QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
-                .arg(f.captureLogPath, why));
-    }
+    captureLogRefused(f, why);
 }
 
 // Line j of the viewer's table; an index outside the cut log is an empty line.
@@ -159,6 +154,16 @@ void label1MouseDown(Session &f, int button, int shift)
         showNewestPage(f, tscn, p);
         f.dochang = true;
     }
+}
+
+void captureLogRefused(Session &f, const QString &why)
+{
+    if (f.captureLogWarned)
+        return;
+    f.captureLogWarned = true;
+    f.Label1.setCaption(
+        QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
+            .arg(f.captureLogPath, why));
 }
 
 void toPageStart(Session &f)

@@ -13,4 +13,7 @@ void printboy(Session &f, const QString &girl);
 // Moves the draw position to the page start: the top-left corner of Label1.
 void toPageStart(Session &f);
 void label1MouseDown(Session &f, int button, int shift);
+// The system refused pages of the capture log (they stay held for the next page): the
+// operator is told once.
+void captureLogRefused(Session &f, const QString &why);
 } // namespace bt

@@ -2,8 +2,6 @@
 
 #include "state/Session.h"
 
-#include <QDir>
-
 namespace bt
 {
 
@@ -74,12 +72,12 @@ void openSwitchLog(Session &f, const QString &name, const QString &first)
         log.path = stem + QStringLiteral("-%1.txt").arg(n);
     log.afterCr = false;
     log.failed = false;
-    if (!QDir().mkpath(folder)) {
+    if (!f.files.makeFolder(folder)) {
         failed(f, QStringLiteral("无法创建文件夹 %1").arg(folder));
         return;
     }
     QString why;
-    if (!f.files.appendLog(log.path, withCrLf(log, first), &why))
+    if (!f.appendLog(log.path, withCrLf(log, first), {}, &why))
         failed(f, why);
 }
 
@@ -94,7 +92,7 @@ void switchLogWrite(Session &f, const QString &text)
     if (log.path.isEmpty() || log.failed || text.isEmpty())
         return;
     QString why;
-    if (!f.files.appendLog(log.path, withCrLf(log, text), &why))
+    if (!f.appendLog(log.path, withCrLf(log, text), {}, &why))
         failed(f, why);
 }
 
@@ -104,10 +102,18 @@ void closeSwitchLog(Session &f)
     if (log.path.isEmpty())
         return;
     QString why;
-    // Appending nothing with a sync puts what was appended on the disk.
+    // Appending nothing with a sync puts what was appended on the disk; it fails when the
+    // held text could not be written.
     if (!log.failed && !f.files.append(log.path, QString(), &why))
         failed(f, why);
     log = SwitchLogState{};
+}
+
+void switchLogRefused(Session &f, const QString &path, const QString &why)
+{
+    // A log closed before is no longer named: its close said so.
+    if (!f.switchLog.path.isEmpty() && path == f.switchLog.path)
+        failed(f, why);
 }
 
 } // namespace bt

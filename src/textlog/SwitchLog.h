@@ -3,9 +3,9 @@
 // chunk display shows for the switch on the line goes to its own file under "logs/" in the
 // program folder ("logs/<serial>-<yyyyMMdd-HHmmss>.txt" for a MAC run,
 // "logs/upgrade-<yyyyMMdd-HHmmss>.txt" for an upgrade): GB18030 with CR LF line ends,
-// appended as text arrives and synced when the switch is done, so that a crash loses at
-// most the last chunk. A log that cannot be written is named once in Label1; the job goes
-// on regardless.
+// appended as text arrives (on the disk within about a second) and synced when the switch is
+// done, so that a kill loses at most the last second. A log that cannot be written is named once in
+// Label1; the job goes on regardless.
 //
 // The jobs open the log at the break-in (openSwitchLog), the chunk display feeds it
 // (switchLogWrite) and the jobs close it at the confirmation or the hand-back
@@ -23,7 +23,10 @@ void openSwitchLog(Session &f, const QString &name, const QString &first);
 bool switchLogOpen(const Session &f);
 // Appends to the open log; nothing when none is open.
 void switchLogWrite(Session &f, const QString &text);
-// Syncs and closes the open log; nothing when none is open.
+// Syncs and closes the open log; nothing when none is open. Text the system refused is
+// named as a write that failed.
 void closeSwitchLog(Session &f);
+// The system refused held text of the log at path: named once when it is the open log.
+void switchLogRefused(Session &f, const QString &path, const QString &why);
 
 } // namespace bt

@@ -130,8 +130,12 @@ void FakeSerialPort::write(const QString &text)
         m_journal.add(QStringLiteral("port.write ignored (closed) \"%1\"").arg(visible(text)));
         return;
     }
+    if (m_beforeWrite)
+        m_beforeWrite(text);
     m_writes.push_back({m_clock.now(), text});
     m_journal.add(QStringLiteral("port.write \"%1\"").arg(visible(text)));
+    if (m_onWrite)
+        m_onWrite(m_writes.back());
 }
 
 void FakeSerialPort::clearOutput()
@@ -260,6 +264,8 @@ Answer FakeDialogs::messageBox(const QString &text, Buttons buttons, const QStri
     if (!m_answers.empty()) {
         a = m_answers.front();
         m_answers.pop_front();
+    } else if (m_answerer) {
+        a = m_answerer(text, buttons);
     } else {
         switch (buttons) {
         case Buttons::Ok:

@@ -125,6 +125,10 @@ public:
     void setOpenFailure(const PortError &e) { m_failOpen = true, m_error = e; }
     void setOpen(bool open) { m_open = open; }
     void setAvailable(const QStringList &ports) { m_available = ports; }
+    // Sees every write that reaches the wire, before it is recorded (the device on the line).
+    void beforeWrite(std::function<void(const QString &)> f) { m_beforeWrite = std::move(f); }
+    // Called after each write is recorded (to look at the world in the middle of a handler).
+    void onWrite(std::function<void(const PortWrite &)> f) { m_onWrite = std::move(f); }
 
     // Opens and closes in order: "open COM1 9600,n,8,1 reads of 10240", "close".
     const QStringList &properties() const { return m_properties; }
@@ -156,6 +160,8 @@ private:
     int m_closes = 0;
     std::function<void(int)> m_onComm;
     std::function<void(const QString &)> m_onError;
+    std::function<void(const QString &)> m_beforeWrite;
+    std::function<void(const PortWrite &)> m_onWrite;
 };
 
 class FakeTextView final : public MemoryTextView
@@ -348,6 +354,11 @@ public:
     void chooseFile(const QString &path) { m_files.push_back(path); }
     // Runs while the box waits (for deferral tests).
     void whileOpen(std::function<void()> f) { m_whileOpen = std::move(f); }
+    // Answers the boxes when no scripted answer is left (a simulated operator).
+    void setAnswerer(std::function<Answer(const QString &text, Buttons buttons)> f)
+    {
+        m_answerer = std::move(f);
+    }
     const std::vector<ShownBox> &shown() const { return m_shown; }
     const QStringList &filters() const { return m_filters; }
 
@@ -358,6 +369,7 @@ private:
     std::vector<ShownBox> m_shown;
     QStringList m_filters;
     std::function<void()> m_whileOpen;
+    std::function<Answer(const QString &, Buttons)> m_answerer;
 };
 
 class FakeClipboard final : public Clipboard
@@ -378,6 +390,7 @@ public:
     void processPendingEvents() override;
     // Runs once, in the next pass.
     void queue(std::function<void()> f) { m_queue.push_back(std::move(f)); }
+    bool pending() const { return !m_queue.empty(); }
     int passes() const { return m_passes; }
 
 private:

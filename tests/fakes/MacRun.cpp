@@ -59,6 +59,19 @@ QString lastCommand(const Rig &rig, size_t from)
     return QString();
 }
 
+QString lastCommandLine(const Rig &rig, size_t from)
+{
+    const QString a = lastCommand(rig, from);
+    if (a.isEmpty())
+        return QString();
+    const auto &w = rig.port.writes();
+    for (size_t i = w.size(); i > from; --i) {
+        if (w[i - 1].text.endsWith(a))
+            return w[i - 1].text + QStringLiteral("\r\n");
+    }
+    return QString();
+}
+
 QString programSwitch(Rig &rig, QString *given)
 {
     const size_t from = rig.port.writes().size();
@@ -67,8 +80,10 @@ QString programSwitch(Rig &rig, QString *given)
     const QString a = lastCommand(rig, from);
     if (given)
         *given = a;
+    // The boot loader echoes the command, then shows the address it stored.
     if (!a.isEmpty())
-        rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(a) + QStringLiteral("\r\n"));
+        rig.port.receive(lastCommandLine(rig, from) + QStringLiteral("\r\nMAC address: ") +
+                         colon(a) + QStringLiteral("\r\n"));
     return a;
 }
 

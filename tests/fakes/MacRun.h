@@ -24,8 +24,10 @@ QString colon(QString a);
 void startRun(Rig &rig);
 // The address of the last MAC command written, or "" when none was written since `from`.
 QString lastCommand(const Rig &rig, size_t from);
-// One switch on the line: it boots, sits at its boot loader, takes the MAC command and
-// prints the address it stored. Returns the address it was given ("" for none); `given`
+// That command as the switch's boot loader echoes it ("m <address>" and its line end).
+QString lastCommandLine(const Rig &rig, size_t from);
+// One switch on the line: it boots, sits at its boot loader, takes the MAC command, echoes
+// it and prints the address it stored. Returns the address it was given ("" for none); `given`
 // is set before the confirmation, so a crash while it is recorded still counts.
 QString programSwitch(Rig &rig, QString *given = nullptr);
 

@@ -9,7 +9,7 @@
 namespace bt::fake
 {
 
-Rig::Rig()
+FakePlatform::FakePlatform()
 {
     const char16_t *captions[4] = {u"bs", u"os", u"sda", u"TXT"};
     const double tops[4] = {3600, 4440, 5280, 2040};
@@ -28,8 +28,10 @@ Rig::Rig()
     label2.setGeometry({720, 240, 13212, 492});
     label2.setCaption(QStringLiteral("Label2"));
     journal.clear();
+}
 
-    files = std::make_unique<DiskFiles>(dir.path());
+FormPlatform FakePlatform::wired(Files *files, MacRegistry *registry)
+{
     FormPlatform p;
     p.MSComm1 = &port;
     p.RichTextBox1 = &view1;
@@ -52,9 +54,15 @@ Rig::Rig()
     p.clipboard = &clipboard;
     p.clock = &clock;
     p.events = &events;
-    p.files = files.get();
-    m_platform = p;
-    form = std::make_unique<Form1>(p);
+    p.files = files;
+    p.registry = registry;
+    return p;
+}
+
+Rig::Rig()
+{
+    files = std::make_unique<DiskFiles>(dir.path());
+    form = std::make_unique<Form1>(wired(files.get(), nullptr));
 }
 
 Rig::~Rig()
@@ -97,15 +105,14 @@ void Rig::useFiles(std::unique_ptr<DiskFiles> replacement)
 {
     form.reset();
     files = std::move(replacement);
-    m_platform.files = files.get();
-    form = std::make_unique<Form1>(m_platform);
+    form = std::make_unique<Form1>(wired(files.get(), m_registry));
 }
 
 void Rig::useRegistry(MacRegistry *registry)
 {
     form.reset();
-    m_platform.registry = registry;
-    form = std::make_unique<Form1>(m_platform);
+    m_registry = registry;
+    form = std::make_unique<Form1>(wired(files.get(), m_registry));
 }
 
 void Rig::openPort()

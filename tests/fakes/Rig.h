@@ -14,7 +14,41 @@
 namespace bt::fake
 {
 
-class Rig
+// The fakes of one program and their wiring into a FormPlatform, with the geometry of the
+// window's controls. What a test runs the form on (files, registry) comes on top.
+class FakePlatform
+{
+public:
+    FakePlatform();
+    FakePlatform(const FakePlatform &) = delete;
+    FakePlatform &operator=(const FakePlatform &) = delete;
+    // The platform wired to these fakes, to files and to a registry (may be null).
+    FormPlatform wired(Files *files, MacRegistry *registry);
+
+    Journal journal;
+    FakeClock clock{journal};
+    FakeSerialPort port{clock, journal};
+    FakeTextView view1;
+    FakeTextView view2{QStringLiteral("RichTextBox2")};
+    FakeTextView view3{QStringLiteral("RichTextBox3")};
+    FakeTextBox text1;
+    FakeLabel label1{QStringLiteral("Label1"), journal};
+    FakeLabel label2{QStringLiteral("Label2"), journal};
+    std::array<std::unique_ptr<FakeOptionButton>, 4> option1;
+    FakeOptionButton option2{QStringLiteral("人")};
+    FakeTimer timer1{QStringLiteral("Timer1"), clock, journal};
+    FakeTimer timer2{QStringLiteral("Timer2"), clock, journal};
+    FakeTimer timer3{QStringLiteral("Timer3"), clock, journal};
+    FakeTimer timer5{QStringLiteral("Timer5"), clock, journal};
+    FakeTimer timer6{QStringLiteral("Timer6"), clock, journal};
+    FakeWindow window{journal};
+    FakeSurface surface{journal};
+    FakeDialogs dialogs{journal};
+    FakeClipboard clipboard;
+    FakeEventLoop events{journal};
+};
+
+class Rig : public FakePlatform
 {
 public:
     Rig();
@@ -37,33 +71,12 @@ public:
     // Rebuilds the form with the factory's registry; call before load().
     void useRegistry(MacRegistry *registry);
 
-    Journal journal;
     QTemporaryDir dir;
-    FakeClock clock{journal};
-    FakeSerialPort port{clock, journal};
-    FakeTextView view1;
-    FakeTextView view2{QStringLiteral("RichTextBox2")};
-    FakeTextView view3{QStringLiteral("RichTextBox3")};
-    FakeTextBox text1;
-    FakeLabel label1{QStringLiteral("Label1"), journal};
-    FakeLabel label2{QStringLiteral("Label2"), journal};
-    std::array<std::unique_ptr<FakeOptionButton>, 4> option1;
-    FakeOptionButton option2{QStringLiteral("人")};
-    FakeTimer timer1{QStringLiteral("Timer1"), clock, journal};
-    FakeTimer timer2{QStringLiteral("Timer2"), clock, journal};
-    FakeTimer timer3{QStringLiteral("Timer3"), clock, journal};
-    FakeTimer timer5{QStringLiteral("Timer5"), clock, journal};
-    FakeTimer timer6{QStringLiteral("Timer6"), clock, journal};
-    FakeWindow window{journal};
-    FakeSurface surface{journal};
-    FakeDialogs dialogs{journal};
-    FakeClipboard clipboard;
-    FakeEventLoop events{journal};
     std::unique_ptr<DiskFiles> files;
     std::unique_ptr<Form1> form;
 
 private:
-    FormPlatform m_platform;
+    MacRegistry *m_registry = nullptr;
 };
 
 } // namespace bt::fake

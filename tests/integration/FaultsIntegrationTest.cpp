@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -54,8 +55,9 @@ long long residentKb()
 class CuttingDevice
 {
 public:
-    CuttingDevice(Pty &pty, qsizetype cutAfter)
-        : m_pty(pty), m_cutAfter(cutAfter), m_thread([this] { run(); })
+    // unplug runs on the device's thread just before it goes (its name goes with it).
+    CuttingDevice(Pty &pty, qsizetype cutAfter, std::function<void()> unplug = {})
+        : m_pty(pty), m_cutAfter(cutAfter), m_unplug(std::move(unplug)), m_thread([this] { run(); })
     {
     }
     ~CuttingDevice() { m_thread.join(); }
@@ -77,12 +79,15 @@ private:
             if (n > 0)
                 m_received += n;
         }
+        if (m_unplug)
+            m_unplug();
         m_pty.close();
         m_cut = true;
     }
 
     Pty &m_pty;
     const qsizetype m_cutAfter;
+    const std::function<void()> m_unplug;
     std::atomic<qsizetype> m_received{0};
     std::atomic<bool> m_cut{false};
     std::thread m_thread;
@@ -234,12 +239,32 @@ class DeviceGoesAway : public ::testing::TestWithParam<CutCase>
 {
 };
 
+// COM7 as the name of one device, the way a USB adapter's /dev/serial/by-id link names it:
+// the name goes when the device goes, and no other device ever takes it. (The number of a
+// pseudo-terminal goes to the next one opened anywhere on the machine, often within the
+// second the program waits before it looks for its device again: it would then open that
+// stranger and report a second loss when the stranger closes.)
+class DeviceName
+{
+public:
+    explicit DeviceName(const Pty &pty) : m_path(m_dir.filePath(QStringLiteral("ttyDEVICE")))
+    {
+        EXPECT_TRUE(QFile::link(pty.devicePath(), m_path));
+        qputenv("BENCHTERM_COM7", m_path.toLocal8Bit());
+    }
+    void unplug() const { QFile::remove(m_path); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
 TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
 {
     const CutCase &c = GetParam();
     auto pty = std::make_unique<Pty>();
     ASSERT_TRUE(pty->ok());
-    usePty(*pty);
+    const DeviceName name(*pty);
     int reports = 0;
     Harness h;
     Form1 &f = h.window->form();
@@ -257,7 +282,7 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
 
     qsizetype received = 0;
     {
-        CuttingDevice device(*pty, 600);
+        CuttingDevice device(*pty, 600, [&] { name.unplug(); });
         c.send(h);
         h.waitFor([&] { return device.cut(); }, 20000);
         ASSERT_TRUE(device.cut());
@@ -281,7 +306,7 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
     pty.reset();
     Pty next;
     ASSERT_TRUE(next.ok());
-    usePty(next);
+    const DeviceName nextName(next);
     h.openPort(kComm, {Answer::Yes});
     ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
     EXPECT_EQ(reports, 1);

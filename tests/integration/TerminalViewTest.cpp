@@ -122,5 +122,24 @@ TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
     EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
 }
 
+// One long chunk and then nothing (the echo of a direct send, output that waited behind a
+// message box): the widget shows its bottom at once and all of it shortly after, although
+// no more text comes to end the flood.
+TEST(TerminalView, OneLongChunkShowsWholeWithoutMoreText)
+{
+    QPlainTextEdit edit;
+    edit.resize(500, 240);
+    edit.show();
+    QtTextView view(&edit);
+    showChunk(view, numberedLines(0, 150));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000 && edit.toPlainText() != QtTextView::displayText(view.text()))
+        pump(20);
+    EXPECT_EQ(edit.toPlainText(), QtTextView::displayText(view.text()));
+    EXPECT_TRUE(edit.toPlainText().startsWith(QStringLiteral("line 00000 of the flood\n")));
+    EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+}
+
 } // namespace
 } // namespace bt

@@ -176,6 +176,34 @@ TEST_F(Screens, StreamedTextShowsOnBothScreensAndUnderTheView)
     EXPECT_GT(inked(back, area), blank + 1500) << "the text drawn under the view is missing";
 }
 
+// The status (at start-up: where the program folder is) shows in the line under the working
+// area in both screens: never over what the switch printed on the picture screen, and in
+// sight while the view shows.
+TEST_F(Screens, TheStatusLineShowsUnderTheDrawingAndUnderTheView)
+{
+    start();
+    const QRect area = rect(Ctl::Label1);
+    const QRect status = rect(Ctl::Status);
+    const QImage blank = settled();
+    EXPECT_GT(inked(blank, status), 300) << "no status line under the drawing area";
+    EXPECT_LT(inked(blank, area), 100) << "the status is drawn over the console's area";
+    openPort();
+    for (int i = 0; i < 8; ++i)
+        device("console line " + QByteArray::number(i) + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return inked(grab(), area) > 1500; }));
+    const QImage picture = settled();
+    keep(picture, QStringLiteral("picture-status"));
+
+    click(Ctl::Txt);
+    ASSERT_TRUE(waitFor([&] { return shareOf(grab(), area, kViewGreen) > 0.8; }));
+    const QImage view = settled();
+    keep(view, QStringLiteral("view-status"));
+    // The same text under the view (the band's background differs between the screens).
+    EXPECT_GT(inked(view, status), 300) << "no status line under the view";
+    EXPECT_LT(std::abs(inked(view, status) - inked(picture, status)), 100)
+        << "the status line changed when the view came";
+}
+
 // Keys that no handler consumes move and scroll the terminal view: PageUp shows older
 // text, End goes back; Up stays history recall.
 TEST_F(ViewKeys, PageUpAndEndScrollTheView)

@@ -43,6 +43,34 @@ TEST_F(ViewMouse, DragSelectRightClickPasteAndEnter)
     EXPECT_TRUE(got.contains("SELECTME-4711")) << got.toHex(' ').constData();
 }
 
+// A long chunk that comes in one go while the view shows (the echo of a direct send,
+// output held behind a message box), and nothing after it: once it has settled, the view
+// scrolls to its first line, and that line can be copied and sent like any other.
+TEST_F(ViewMouse, OneLongChunkCanBeScrolledToItsFirstLineAndCopied)
+{
+    start();
+    openPort();
+    click(Ctl::Txt);
+    const QRect view = rect(Ctl::View);
+    QByteArray chunk;
+    for (int i = 0; i < 150; ++i)
+        chunk += "line " + QByteArray::number(1000 + i) + " of the chunk\r\n";
+    const QImage empty = settled();
+    device(chunk);
+    ASSERT_FALSE(waitChange(empty, view, 500).isNull()) << "the chunk was not shown";
+    keep(settled(), QStringLiteral("chunk-bottom"));
+    x->key(QStringLiteral("Home"), {QStringLiteral("Control_L")});
+    const QImage top = settled();
+    keep(top, QStringLiteral("chunk-top"));
+    x->drag(win, view.topLeft() + QPoint(3, 18), QPoint(view.right() - 40, view.top() + 18));
+    ASSERT_FALSE(waitChange(top, view, 100).isNull()) << "the drag selected nothing";
+    clickAt(view.center(), 3);
+    x->key(QStringLiteral("Return"));
+    const QByteArray got = waitWire("\r");
+    EXPECT_TRUE(got.contains("line 1000 of the chunk"))
+        << "the first line was not in the view: " << got.constData();
+}
+
 // The wheel scrolls the view; a plain click on it leaves capture logging on, so the next
 // full page still reaches "/110.txt".
 TEST_F(ViewMouse, WheelScrollsAndAClickKeepsLoggingOn)

@@ -1,5 +1,7 @@
 #include "RealWindow.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -132,6 +134,11 @@ QRect RealWindow::rect(Ctl c)
         return toPixels(column, 2040, kButtonWidth, kButtonHeight);
     case Ctl::Mode:
         return toPixels(column, 6120, kButtonWidth, kButtonHeight);
+    case Ctl::Status: {
+        const QRect area = rect(Ctl::Label1);
+        return QRect(area.left(), area.bottom() + 1, area.width(),
+                     std::max(1, g.height() - area.bottom() - 1));
+    }
     }
     return {};
 }

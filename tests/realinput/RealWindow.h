@@ -25,7 +25,8 @@ namespace bt::test
 {
 
 // Controls of the main window, placed by the program's layout rules.
-enum class Ctl { Label1, View, Text1, Bs, Os, Sda, Txt, Mode };
+// Status: the band under the working area where the status line shows Label1's caption.
+enum class Ctl { Label1, View, Text1, Bs, Os, Sda, Txt, Mode, Status };
 
 class RealWindow : public ::testing::Test
 {

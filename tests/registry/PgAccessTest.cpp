@@ -137,6 +137,8 @@ TEST_F(RegistryAccess, PasswordComesFromThePasswordFile)
             EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
             continue;
         }
+        ASSERT_TRUE(a->claim(QStringLiteral("id-a"), QStringLiteral("/bench/a"), &why))
+            << why.toStdString();
         const ReserveResult r = a->reserve(reservation("00:00:00:00:00:01", "SN1", 1));
         EXPECT_EQ(r.status, Status::Reserved) << r.error.toStdString();
     }
@@ -155,10 +157,12 @@ TEST_F(RegistryAccess, ARoleWithoutDdlRightsWorksOnceTheSchemaExists)
     ASSERT_TRUE(registry(QStringLiteral("owner"))->connect(&why)) << why.toStdString();
     sql(QStringLiteral("CREATE ROLE bench_dml LOGIN;"
                        " GRANT SELECT, INSERT, UPDATE ON benchterm_mac_address,"
-                       " benchterm_schema_version TO bench_dml"));
+                       " benchterm_schema_version, benchterm_bench TO bench_dml"));
 
     auto bench = registry(QStringLiteral("bench-a"), 10s, QStringLiteral("bench_dml"));
     ASSERT_TRUE(bench->connect(&why)) << why.toStdString();
+    ASSERT_TRUE(bench->claim(QStringLiteral("id-a"), QStringLiteral("/bench/a"), &why))
+        << why.toStdString();
     const ReserveResult r = bench->reserve(reservation("00:00:00:00:00:01", "SN1", 1));
     EXPECT_EQ(r.status, Status::Reserved) << r.error.toStdString();
     EXPECT_TRUE(bench->confirm(QStringLiteral("00:00:00:00:00:01"), QStringLiteral("SN1"), &why))
@@ -167,6 +171,10 @@ TEST_F(RegistryAccess, ARoleWithoutDdlRightsWorksOnceTheSchemaExists)
     EXPECT_TRUE(bench->find({QStringLiteral("00:00:00:00:00:01")}, &found, &why))
         << why.toStdString();
     EXPECT_EQ(found.size(), 1u);
+    // Skipping and the bench's open entries need no more rights either.
+    EXPECT_TRUE(bench->skip(QStringLiteral("00:00:00:00:00:01"), QStringLiteral("x"), &why))
+        << why.toStdString();
+    EXPECT_TRUE(bench->unconfirmed(&found, &why)) << why.toStdString();
 
     const QString fresh = m_db.left(55) + QStringLiteral("_fresh");
     ASSERT_TRUE(m_pg.createDatabase(fresh, &why)) << why.toStdString();

@@ -20,7 +20,7 @@ using RegistryServerDown = RegistryTest;
 
 TEST_F(RegistryServerDown, CallsFailWithTheReasonThenWorkWhenItIsBack)
 {
-    auto a = registry(QStringLiteral("bench-a"), 3s);
+    auto a = claimed(QStringLiteral("bench-a"), 3s);
     QString why;
     ASSERT_TRUE(a->connect(&why)) << why.toStdString();
     ASSERT_EQ(a->reserve(reservation("00:00:00:00:00:01", "SN1", 1)).status, Status::Reserved);
@@ -75,7 +75,7 @@ class RegistryConnectionLost : public RegistryTest, public ::testing::WithParamI
 // fresh one: the operator sees nothing of it.
 TEST_P(RegistryConnectionLost, TheNextCallGoesThroughOnAFreshConnection)
 {
-    auto a = registry(QStringLiteral("bench-a"));
+    auto a = claimed(QStringLiteral("bench-a"));
     QString why;
     ASSERT_TRUE(a->connect(&why)) << why.toStdString();
     if (GetParam().restart) {
@@ -154,7 +154,7 @@ using RegistrySlowStatement = RegistryTest;
 // so it does not take the address once the other session lets go.
 TEST_F(RegistrySlowStatement, IsCancelledAtTheTimeLimit)
 {
-    auto a = registry(QStringLiteral("bench-a"), 1s);
+    auto a = claimed(QStringLiteral("bench-a"), 1s);
     QString why;
     ASSERT_TRUE(a->connect(&why)) << why.toStdString();
     PgSession other(m_pg.url(m_db));

@@ -22,16 +22,18 @@ TEST_F(RegistrySchema, IsCreatedOnceAndLeftAloneWhenCurrent)
     auto a = registry(QStringLiteral("bench-a"));
     QString why;
     ASSERT_TRUE(a->connect(&why)) << why.toStdString();
-    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(version::text, ',') FROM "
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) FROM "
                                  "benchterm_schema_version")),
-              QString::number(PgMacRegistry::kSchemaVersion));
+              QStringLiteral("1,2"));
     EXPECT_EQ(sql(QStringLiteral(
                   "SELECT string_agg(column_name || ' ' || data_type || ' ' || is_nullable, ','"
                   " ORDER BY ordinal_position) FROM information_schema.columns"
                   " WHERE table_name = 'benchterm_mac_address'")),
               QStringLiteral("address macaddr NO,serial text NO,bench text NO,folder text NO,"
                              "list_row bigint NO,reserved_at timestamp with time zone NO,"
-                             "confirmed_at timestamp with time zone YES,report_line text YES"));
+                             "confirmed_at timestamp with time zone YES,report_line text YES,"
+                             "bench_id text YES,attempt text YES,list_id text YES,"
+                             "skipped_at timestamp with time zone YES,skip_reason text YES"));
     EXPECT_EQ(
         sql(QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE"
                            " conrelid = 'benchterm_mac_address'::regclass AND contype = 'p'")),
@@ -49,7 +51,7 @@ TEST_F(RegistrySchema, IsCreatedOnceAndLeftAloneWhenCurrent)
     ASSERT_TRUE(a->connect(&why)) << why.toStdString(); // again, on its kept connection
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM ddl_seen")), QStringLiteral("0"));
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM benchterm_schema_version")),
-              QStringLiteral("1"));
+              QString::number(PgMacRegistry::kSchemaVersion));
 
     sql(QStringLiteral("CREATE TABLE noted (x int)")); // the trigger does note DDL
     EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(tag, ',') FROM ddl_seen")),
@@ -90,9 +92,11 @@ TEST_F(RegistrySchema, BenchesStartingTogetherMigrateOnce)
 
     EXPECT_TRUE(okA) << whyA.toStdString();
     EXPECT_TRUE(okB) << whyB.toStdString();
-    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(version::text, ',') FROM "
+    EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) FROM "
                                  "benchterm_schema_version")),
-              QStringLiteral("1"));
+              QStringLiteral("1,2"));
+    ASSERT_TRUE(b->claim(QStringLiteral("id-b"), QStringLiteral("/b"), &whyB))
+        << whyB.toStdString();
     EXPECT_EQ(b->reserve(reservation("00:1a:2b:3c:4d:01", "SN1", 0)).status, Status::Reserved);
 }
 
@@ -100,8 +104,8 @@ using RegistryReserve = RegistryTest;
 
 TEST_F(RegistryReserve, NewAddressThenHeldByItsFirstBench)
 {
-    auto a = registry(QStringLiteral("bench-a"));
-    auto b = registry(QStringLiteral("bench-b"));
+    auto a = claimed(QStringLiteral("bench-a"));
+    auto b = claimed(QStringLiteral("bench-b"));
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-2);
     const ReserveResult first = a->reserve(reservation("00:1a:2b:3c:4d:5e", "SN001", 7, "/a"));
     const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(2);
@@ -131,6 +135,9 @@ TEST_F(RegistryReserve, NewAddressThenHeldByItsFirstBench)
         SCOPED_TRACE(t.name);
         const ReserveResult again = t.registry->reserve(t.reservation);
         ASSERT_EQ(again.status, Status::Held) << again.error.toStdString();
+        // Only the very send that made the entry finds its own name in it.
+        EXPECT_EQ(again.holder.attempt == t.reservation.attempt, t.registry == a.get());
+        EXPECT_EQ(again.holder.benchId, QStringLiteral("id-bench-a"));
         EXPECT_EQ(again.holder.bench, QStringLiteral("bench-a"));
         EXPECT_EQ(again.holder.folder, QStringLiteral("/a"));
         EXPECT_EQ(again.holder.row, 7);
@@ -143,7 +150,7 @@ TEST_F(RegistryReserve, NewAddressThenHeldByItsFirstBench)
 
 TEST_F(RegistryReserve, ABadAddressFailsWithTheServersReason)
 {
-    auto a = registry(QStringLiteral("bench-a"));
+    auto a = claimed(QStringLiteral("bench-a"));
     const ReserveResult r = a->reserve(reservation("00:1a:2b:3c:4d", "SN1", 0));
     EXPECT_EQ(r.status, Status::Failed);
     EXPECT_TRUE(r.error.contains(QStringLiteral("macaddr"))) << r.error.toStdString();
@@ -153,7 +160,7 @@ using RegistryConfirm = RegistryTest;
 
 TEST_F(RegistryConfirm, SetsTheTimeAndLineAndKeepsTheFirstTime)
 {
-    auto a = registry(QStringLiteral("bench-a"));
+    auto a = claimed(QStringLiteral("bench-a"));
     const QString address = QStringLiteral("00:1a:2b:3c:4d:5e");
     const ReserveResult r = a->reserve(reservation("00:1a:2b:3c:4d:5e", "SN001", 7));
     ASSERT_EQ(r.status, Status::Reserved) << r.error.toStdString();
@@ -181,8 +188,8 @@ TEST_F(RegistryConfirm, SetsTheTimeAndLineAndKeepsTheFirstTime)
 
 TEST_F(RegistryConfirm, OnlyThisBenchsOwnEntry)
 {
-    auto a = registry(QStringLiteral("bench-a"));
-    auto b = registry(QStringLiteral("bench-b"));
+    auto a = claimed(QStringLiteral("bench-a"));
+    auto b = claimed(QStringLiteral("bench-b"));
     ASSERT_EQ(a->reserve(reservation("00:1a:2b:3c:4d:5e", "SN001", 7)).status, Status::Reserved);
     struct Case {
         const char *name;
@@ -248,7 +255,7 @@ TEST_F(RegistryFind, ThreeThousandAddressesInOneStatement)
 
 TEST_F(RegistryFind, AMalformedAddressFailsWholeWithTheServersReason)
 {
-    auto a = registry(QStringLiteral("bench-a"));
+    auto a = claimed(QStringLiteral("bench-a"));
     ASSERT_EQ(a->reserve(reservation("02:00:00:00:00:01", "SN1", 1)).status, Status::Reserved);
     std::vector<RegistryEntry> found;
     QString why;
@@ -271,7 +278,7 @@ TEST_F(RegistryText, SerialFolderAndLineAreStoredVerbatim)
         QStringLiteral("D:\\产线\\第三台\t交换机"),
         QStringLiteral(" leading and trailing blanks "),
     };
-    auto a = registry(QStringLiteral("bench-a"));
+    auto a = claimed(QStringLiteral("bench-a"));
     int i = 0;
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());

@@ -110,6 +110,17 @@ std::unique_ptr<PgMacRegistry> RegistryTest::registry(const QString &bench,
     return std::make_unique<PgMacRegistry>(config(bench, user), limit);
 }
 
+std::unique_ptr<PgMacRegistry> RegistryTest::claimed(const QString &bench,
+                                                     std::chrono::milliseconds limit,
+                                                     const QString &user) const
+{
+    auto r = registry(bench, limit, user);
+    QString why;
+    EXPECT_TRUE(r->claim(QStringLiteral("id-") + bench, QStringLiteral("/bench/") + bench, &why))
+        << why.toStdString();
+    return r;
+}
+
 QString RegistryTest::sql(const QString &statements) const
 {
     QString out;
@@ -125,6 +136,7 @@ Reservation reservation(const char *address, const char *serial, long long row, 
     r.serial = QString::fromUtf8(serial);
     r.folder = QString::fromUtf8(folder);
     r.row = row;
+    r.attempt = QStringLiteral("%1#%2#%3").arg(r.folder).arg(row).arg(r.address);
     return r;
 }
 

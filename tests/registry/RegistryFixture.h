@@ -74,6 +74,11 @@ protected:
     std::unique_ptr<PgMacRegistry>
     registry(const QString &bench, std::chrono::milliseconds limit = std::chrono::seconds(10),
              const QString &user = QString()) const;
+    // A registry that has claimed the identity "id-<bench>" for the folder "/bench/<bench>";
+    // fails the test when it cannot.
+    std::unique_ptr<PgMacRegistry>
+    claimed(const QString &bench, std::chrono::milliseconds limit = std::chrono::seconds(10),
+            const QString &user = QString()) const;
     // Statements as the superuser in this test's database; fails the test on an error.
     QString sql(const QString &statements) const;
 
@@ -81,6 +86,8 @@ protected:
     QString m_db; // this test's database
 };
 
+// The attempt is named after the folder, row and address: the same reservation made again is
+// the same send (a retry after a lost answer).
 Reservation reservation(const char *address, const char *serial, long long row,
                         const char *folder = "/bench/a");
 

@@ -1,6 +1,8 @@
 #include "ThrowawayPostgres.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <unistd.h>
@@ -45,21 +47,23 @@ bool runProgram(const QString &program, const QStringList &args, QString *output
 
 } // namespace
 
-ThrowawayPostgres::ThrowawayPostgres()
+ThrowawayPostgres::ThrowawayPostgres(const char *prefix)
 {
-    const auto read = [this](const char *name) {
-        const QString v = qEnvironmentVariable(name);
+    const auto read = [this, prefix](const char *name) {
+        const QByteArray variable = QByteArray(prefix) + name;
+        const QString v = qEnvironmentVariable(variable.constData());
         if (v.isEmpty())
-            m_missing << QString::fromLatin1(name);
+            m_missing << QString::fromLatin1(variable);
         return v;
     };
-    m_host = read("BENCHTERM_TEST_PGHOST");
-    m_port = read("BENCHTERM_TEST_PGPORT").toInt();
-    m_user = read("BENCHTERM_TEST_PGUSER");
-    m_data = read("BENCHTERM_TEST_PGDATA");
-    m_bin = read("BENCHTERM_TEST_PGBIN");
-    m_log = read("BENCHTERM_TEST_PGLOG");
-    m_runAs = qEnvironmentVariable("BENCHTERM_TEST_PGRUNAS"); // empty: run pg_ctl as we are
+    m_host = read("HOST");
+    m_port = read("PORT").toInt();
+    m_user = read("USER");
+    m_data = read("DATA");
+    m_bin = read("BIN");
+    m_log = read("LOG");
+    // Empty: run pg_ctl as we are.
+    m_runAs = qEnvironmentVariable((QByteArray(prefix) + "RUNAS").constData());
 }
 
 QString ThrowawayPostgres::url(const QString &database, const QString &user) const
@@ -105,19 +109,76 @@ bool ThrowawayPostgres::prependHbaRule(const QString &line, QString *why) const
     return pgCtl({QStringLiteral("reload")}, why);
 }
 
+bool ThrowawayPostgres::asServer(const QString &program, const QStringList &args,
+                                 QString *why) const
+{
+    QString path = m_bin + u'/' + program;
+    QStringList all = args;
+    if (!m_runAs.isEmpty() && ::geteuid() == 0) {
+        all = QStringList{QStringLiteral("-u"), m_runAs, QStringLiteral("--"), path} + all;
+        path = QStringLiteral("runuser");
+    }
+    return runProgram(path, all, nullptr, why);
+}
+
 bool ThrowawayPostgres::pgCtl(const QStringList &args, QString *why) const
 {
-    QString program = m_bin + QStringLiteral("/pg_ctl");
-    QStringList all{QStringLiteral("-D"), m_data,
-                    QStringLiteral("-l"), m_log,
-                    QStringLiteral("-w"), QStringLiteral("-t"),
-                    QStringLiteral("60")};
-    all << args;
-    if (!m_runAs.isEmpty() && ::geteuid() == 0) {
-        all = QStringList{QStringLiteral("-u"), m_runAs, QStringLiteral("--"), program} + all;
-        program = QStringLiteral("runuser");
+    return asServer(QStringLiteral("pg_ctl"),
+                    QStringList{QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_log,
+                                QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60")} +
+                        args,
+                    why);
+}
+
+bool ThrowawayPostgres::crash(QString *why) const
+{
+    return pgCtl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")}, why);
+}
+
+bool ThrowawayPostgres::becomeStandbyOf(const ThrowawayPostgres &primary, const QString &name,
+                                        QString *why) const
+{
+    if (running() && !stop(why))
+        return false;
+    // The folder itself stays (it belongs to the server's user); what is in it goes.
+    QDir data(m_data);
+    for (const QString &entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString path = data.filePath(entry);
+        if (!(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path))) {
+            if (why)
+                *why = QStringLiteral("cannot empty ") + path;
+            return false;
+        }
     }
-    return runProgram(program, all, nullptr, why);
+    // -R: standby.signal and primary_conninfo, naming the standby for synchronous_standby_names.
+    if (!asServer(QStringLiteral("pg_basebackup"),
+                  {QStringLiteral("-D"), m_data, QStringLiteral("-R"), QStringLiteral("-X"),
+                   QStringLiteral("stream"), QStringLiteral("--checkpoint=fast"),
+                   QStringLiteral("--no-sync"), QStringLiteral("-d"),
+                   QStringLiteral("host=%1 port=%2 user=%3 application_name=%4")
+                       .arg(quoted(primary.m_host))
+                       .arg(primary.m_port)
+                       .arg(quoted(primary.m_user), quoted(name))},
+                  why))
+        return false;
+    // The backup brought the primary's socket and port: this server keeps its own.
+    QFile conf(m_data + QStringLiteral("/postgresql.auto.conf"));
+    if (!conf.open(QIODevice::Append)) {
+        if (why)
+            *why = conf.fileName() + QStringLiteral(": ") + conf.errorString();
+        return false;
+    }
+    conf.write(QStringLiteral("port = %1\nunix_socket_directories = '%2'\n")
+                   .arg(m_port)
+                   .arg(m_host)
+                   .toUtf8());
+    conf.close();
+    return start(why);
+}
+
+bool ThrowawayPostgres::promote(QString *why) const
+{
+    return pgCtl({QStringLiteral("promote")}, why);
 }
 
 bool ThrowawayPostgres::stop(QString *why) const

@@ -14,7 +14,9 @@ namespace bt::test
 class ThrowawayPostgres
 {
 public:
-    ThrowawayPostgres(); // reads the environment
+    // Reads the environment: prefix + HOST, PORT, USER, DATA, BIN, LOG, RUNAS (the second
+    // server of tests/registry/with-two-postgres.sh has the prefix BENCHTERM_TEST_PG2).
+    explicit ThrowawayPostgres(const char *prefix = "BENCHTERM_TEST_PG");
 
     // False when the test program was not started by scripts/with-postgres.sh; missing()
     // then names the variables that are not set.
@@ -43,9 +45,20 @@ public:
     bool stop(QString *why = nullptr) const;
     bool start(QString *why = nullptr) const;
     bool running() const;
+    // Stops the server as a crash does (immediate: no shutdown checkpoint).
+    bool crash(QString *why = nullptr) const;
+
+    // Replication between two throwaway servers. becomeStandbyOf stops this server, replaces
+    // its data with a base backup of the primary (streaming from it, over its socket) and
+    // starts it again on its own socket and port; promote makes it a primary.
+    bool becomeStandbyOf(const ThrowawayPostgres &primary, const QString &name,
+                         QString *why = nullptr) const;
+    bool promote(QString *why = nullptr) const;
 
 private:
     bool pgCtl(const QStringList &args, QString *why) const;
+    // Runs a PostgreSQL program as the server's user.
+    bool asServer(const QString &program, const QStringList &args, QString *why) const;
 
     QString m_host;
     int m_port = 0;

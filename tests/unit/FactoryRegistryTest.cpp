@@ -1,9 +1,9 @@
-// MAC programming with the factory's registry, on the fake: each address is reserved before
-// its command and confirmed after the switch shows it; the pre-flight asks about the rows to
-// come in one query; a conflict (another bench, an earlier run) stops the run naming who
-// holds the address; a registry that cannot be asked keeps the address unsent, and a
-// confirmation it missed is recorded first at the next Esc. The folder files are written
-// exactly as without a registry.
+// MAC programming with the factory's registry, on the fake: each address is recorded as sent
+// right before its command and confirmed after the switch shows it; the pre-flight asks about
+// the rows to come in one query; a conflict (another bench, an earlier run, an entry that
+// only looks like this bench's) stops the run naming who holds the address; a registry that
+// cannot be asked keeps the address unsent, and a confirmation it missed is recorded first
+// at the next Esc. The folder files are written exactly as without a registry.
 
 #include "automation/MacProgramming.h"
 #include "fakes/FakeRegistry.h"
@@ -50,6 +50,12 @@ QString lastBox(const Rig &rig)
     return rig.dialogs.shown().empty() ? QString() : rig.dialogs.shown().back().text;
 }
 
+// The identity the bench's folder holds (made at its first Esc).
+QString identityOf(const Rig &rig)
+{
+    return QString::fromLatin1(rig.readFile("/benchterm-id.txt").trimmed());
+}
+
 TEST(FactoryRegistry, EachSwitchIsReservedBeforeItsCommandAndConfirmedAfter)
 {
     auto store = std::make_shared<RegistryStore>();
@@ -64,14 +70,16 @@ TEST(FactoryRegistry, EachSwitchIsReservedBeforeItsCommandAndConfirmedAfter)
     ASSERT_EQ(lastCommand(a.rig, before), address(0));
     ASSERT_TRUE(store->entries.contains(entryOf(0)));
     EXPECT_FALSE(store->entries[entryOf(0)].confirmedAt.isValid());
-    a.rig.port.receive(QStringLiteral("\r\nMAC address: ") + entryOf(0) + QStringLiteral("\r\n"));
+    a.rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nMAC address: ") +
+                       entryOf(0) + QStringLiteral("\r\n"));
     for (int r = 1; r < 3; ++r)
         EXPECT_EQ(programSwitch(a.rig), address(r));
 
-    EXPECT_EQ(a.registry.calls(),
-              QStringList({"connect", "find", "reserve " + entryOf(0), "confirm " + entryOf(0),
-                           "reserve " + entryOf(1), "confirm " + entryOf(1),
-                           "reserve " + entryOf(2), "confirm " + entryOf(2)}));
+    EXPECT_EQ(
+        a.registry.calls(),
+        QStringList({"connect", "claim " + identityOf(a.rig), "unconfirmed", "find",
+                     "reserve " + entryOf(0), "confirm " + entryOf(0), "reserve " + entryOf(1),
+                     "confirm " + entryOf(1), "reserve " + entryOf(2), "confirm " + entryOf(2)}));
     for (int r = 0; r < 3; ++r) {
         const RegistryEntry &e = store->entries[entryOf(r)];
         EXPECT_EQ(e.bench, QStringLiteral("bench-a"));
@@ -155,8 +163,9 @@ RegistryEntry entry(const char *bench, int row, bool confirmed)
     return e;
 }
 
-// Row 2 of the list has an entry already. Only this bench's own unconfirmed reservation of
-// the same row (a run stopped after the reservation) may be sent again.
+// Row 2 of the list has an entry already: whoever made it, and whatever it looks like, the
+// address is spent. An entry with this bench's name, folder, row and serial number is not
+// this bench's (two benches made from one image share all four): only the identity says.
 TEST_P(RegistryPreflight, HeldAddressesRefuseTheListInOneQuery)
 {
     const PreflightCase &c = GetParam();
@@ -191,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreflightCase{"thisBenchConfirmed", entry("bench-a", 2, true), true, true},
         PreflightCase{"thisBenchOtherRow", entry("bench-a", 7, false), true, true},
         PreflightCase{"thisBenchOtherFolder", entry("bench-a", 2, false), false, true},
-        PreflightCase{"thisBenchThisRowUnconfirmed", entry("bench-a", 2, false), true, false}),
+        PreflightCase{"sameNameFolderRowAndSerial", entry("bench-a", 2, false), true, true}),
     [](const ::testing::TestParamInfo<PreflightCase> &param) { return param.param.name; });
 
 // Fail closed: a registry that cannot be reached at Esc, or is lost before a reservation,
@@ -251,27 +260,30 @@ TEST(FactoryRegistry, AMissedConfirmationLosesNothingAndIsRecordedAtTheNextEsc)
         << lastBox(a.rig).toStdString();
     EXPECT_FALSE(store->entries[entryOf(0)].confirmedAt.isValid());
 
-    store->down = QStringLiteral("connection refused");
+    store->takeDown(QStringLiteral("connection refused"));
     int key = key::Escape;
     macSwitch(*a.rig.form, key);
     EXPECT_FALSE(a.rig.form->ctrlc);
-    EXPECT_TRUE(lastBox(a.rig).contains(entryOf(0))) << lastBox(a.rig).toStdString();
+    EXPECT_TRUE(lastBox(a.rig).contains(QStringLiteral("connection refused")))
+        << lastBox(a.rig).toStdString();
 
-    store->down.clear();
+    store->bringUp();
     const qsizetype from = a.registry.calls().size();
     key = key::Escape;
     macSwitch(*a.rig.form, key);
     ASSERT_TRUE(a.rig.form->ctrlc) << lastBox(a.rig).toStdString();
     EXPECT_EQ(a.registry.calls().mid(from),
-              QStringList({"connect", "confirm " + entryOf(0), "find"}));
+              QStringList({"connect", "claim " + identityOf(a.rig), "unconfirmed",
+                           "confirm " + entryOf(0), "find"}));
     EXPECT_TRUE(store->entries[entryOf(0)].confirmedAt.isValid());
     EXPECT_EQ(store->entries[entryOf(0)].reportLine, serial(0) + u'\t' + address(0));
     EXPECT_EQ(programSwitch(a.rig), address(1));
 }
 
-// A run that stopped after the reservation of a row (the switch never confirmed) leaves this
-// bench's unconfirmed entry: the same row of the same folder is sent again, to its switch.
-TEST(FactoryRegistry, AStoppedRunsReservationLetsTheSameRowGoAgain)
+// A run that stopped after the command of a row went out (the switch never confirmed)
+// leaves the send open: the next Esc on the folder shows it; skipped, its address stays
+// spent (in the registry too) and the run goes on with the next row.
+TEST(FactoryRegistry, AStoppedRunsSendIsShownAtTheNextEscAndNeverSentAgain)
 {
     auto store = std::make_shared<RegistryStore>();
     Bench a(QStringLiteral("bench-a"), store, 3);
@@ -285,10 +297,17 @@ TEST(FactoryRegistry, AStoppedRunsReservationLetsTheSameRowGoAgain)
 
     Bench again(QStringLiteral("bench-a"), store, 3);
     again.rig.useFiles(std::make_unique<DiskFiles>(a.rig.dir.path()));
+    again.rig.dialogs.answer(Answer::Yes);
     startRun(again.rig);
     ASSERT_TRUE(again.rig.form->ctrlc) << lastBox(again.rig).toStdString();
-    EXPECT_EQ(programSwitch(again.rig), address(0));
-    EXPECT_TRUE(store->entries[entryOf(0)].confirmedAt.isValid());
+    const ShownBox &asked = again.rig.dialogs.shown().front();
+    EXPECT_EQ(asked.buttons, Buttons::YesNo);
+    EXPECT_TRUE(asked.text.contains(address(0))) << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(serial(0))) << asked.text.toStdString();
+    EXPECT_TRUE(store->entries[entryOf(0)].skippedAt.isValid());
+    EXPECT_FALSE(store->entries[entryOf(0)].confirmedAt.isValid());
+    EXPECT_TRUE(again.rig.readFile("/macskipped.txt").contains(address(0).toLatin1()));
+    EXPECT_EQ(programSwitch(again.rig), address(1));
 
     // Another bench with the same list is refused row 0 by its pre-flight.
     Bench other(QStringLiteral("bench-b"), store, 3);

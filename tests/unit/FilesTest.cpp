@@ -106,11 +106,15 @@ TEST(Logs, HeldUntilClosedAndReadableAtOnceThroughTheProgram)
     const ReadResult read = files.readText(log);
     EXPECT_EQ(read.text, QStringLiteral("第一页\r\ntwo\r\n")) << "a read sees every append";
     ASSERT_TRUE(files.appendLog(log, QStringLiteral("three\r\n")));
+    // Written out in the middle of a handler: on the disk, and still open for the next page.
+    EXPECT_TRUE(files.writeHeld().empty());
+    EXPECT_EQ(contents(log), page + "two\r\nthree\r\n");
+    EXPECT_EQ(openCount(log), 1);
 
     files.closeHeld();
     EXPECT_EQ(openCount(log), 0);
     EXPECT_EQ(openCount(other), 0);
-    EXPECT_EQ(contents(log), page + "two\r\nthree\r\n");
+    EXPECT_EQ(contents(log), page + "two\r\nthree\r\n") << "written once";
     EXPECT_EQ(contents(other), QByteArray("x"));
 
     ASSERT_TRUE(QFile::remove(log));
@@ -129,10 +133,17 @@ TEST(Logs, HeldUntilClosedAndReadableAtOnceThroughTheProgram)
     const QString full = QStringLiteral("/dev/full");
     QString refused;
     ASSERT_TRUE(files.appendLog(full, QStringLiteral("page one")));
-    files.closeHeld();
+    const LogRefusals atClose = files.closeHeld();
+    ASSERT_EQ(atClose.size(), 1u) << "the refusal is said when it happens";
+    EXPECT_EQ(atClose.front().path, full);
+    EXPECT_FALSE(atClose.front().why.isEmpty());
     EXPECT_FALSE(files.appendLog(full, u"page two", u"\r\n", &refused));
     EXPECT_FALSE(refused.isEmpty());
     EXPECT_FALSE(files.appendLog(full, big)) << "still refused";
+    EXPECT_EQ(files.writeHeld().size(), 1u);
+    QString atSync;
+    EXPECT_FALSE(files.append(full, QString(), &atSync)) << "a sync of refused text succeeded";
+    EXPECT_FALSE(atSync.isEmpty());
     files.closeHeld();
 
     // A log that cannot be opened says why and holds nothing.

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("第 1 行"), QStringLiteral("第 4 行"),
                        QStringLiteral("MAC地址与第 1 行相同"),
                        QStringLiteral("MAC地址与第 4 行相同")},
-                      {QStringLiteral("移到别处")}},
+                      {QStringLiteral("不会再次发送")}},
         // A row already programmed repeats the address of a row to come.
         PreflightCase{"addressOfAnEarlierRow",
                       listOf(6, {{5, rowWith(5, address(0))}}),
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "0",
                       {QStringLiteral("第 3 行"), QStringLiteral("已写入过"),
                        QStringLiteral("sn7777"), QStringLiteral("macnamac.txt"),
-                       QStringLiteral("移到别处")},
+                       QStringLiteral("不会再次发送")},
                       {QStringLiteral("第 2 行")}},
         PreflightCase{"serialTwice",
                       listOf(5, {{3, rowWith(1, address(3))}}),

@@ -135,10 +135,9 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
 
 struct StageCase {
     const char *name;
-    bool macbios;
-    bool rongchuoos;
-    QString device; // what the switch prints
-    QString sent;   // what the terminal writes
+    QStringList before; // what the switch printed first, bringing the job to its stage
+    QString device;     // what the switch prints then
+    QString sent;       // what the terminal writes for it
     bool macbiosAfter;
     bool rongchuoosAfter;
     double macnaAfter;
@@ -155,45 +154,84 @@ TEST_P(MacStepStages, RuleForTheStage)
     rig.writeFile("\\MACautro.txt", macList(3));
     startRun(rig);
     Form1 &f = *rig.form;
-    f.macbios = c.macbios;
-    f.rongchuoos = c.rongchuoos;
+    for (const QString &text : c.before)
+        rig.port.receive(text);
+    const size_t from = rig.port.writes().size();
 
     rig.port.receive(c.device);
 
-    EXPECT_EQ(rig.port.written(), c.sent);
+    EXPECT_EQ(writesFrom(rig, from).join(QString()), c.sent);
     EXPECT_EQ(f.macbios, c.macbiosAfter);
     EXPECT_EQ(f.rongchuoos, c.rongchuoosAfter);
     EXPECT_DOUBLE_EQ(f.macna, c.macnaAfter);
     EXPECT_TRUE(f.ctrlc);
-    EXPECT_EQ(rig.timer2.isEnabled(), c.sent.startsWith(u'm') || c.sent.startsWith(u'M'));
+    EXPECT_EQ(rig.timer2.isEnabled(), f.macbios);
 }
 
 const QString kCommand = QStringLiteral("m 00-1a-2b-3c-00-00\r\n");
+// The boot loader's echo of the command, which an answer to it follows.
+const QString kEcho = QStringLiteral("m 00-1a-2b-3c-00-00\r\n");
+const QString kConfirmation = kEcho + QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, MacStepStages,
     ::testing::Values(
-        StageCase{"bootBannerBreaksIn", false, false, kBanner, QStringLiteral("\x02"), false, true,
-                  0},
-        StageCase{"bannerAfterBreakInWaits", false, true, kBanner, QString(), false, true, 0},
-        StageCase{"promptSendsLowerCaseCommand", false, true, kPrompt, kCommand, true, true, 0},
-        StageCase{"versionWithDotTwoSendsUpperCase", false, true,
+        StageCase{"bootBannerBreaksIn", {}, kBanner, QStringLiteral("\x02"), false, true, 0},
+        StageCase{"bannerAfterBreakInWaits", {kBanner}, kBanner, QString(), false, true, 0},
+        StageCase{"promptSendsLowerCaseCommand", {kBanner}, kPrompt, kCommand, true, true, 0},
+        StageCase{"versionWithDotTwoSendsUpperCase",
+                  {kBanner},
                   QStringLiteral("Version 3.2.7\r\n") + kPrompt,
-                  QStringLiteral("M ") + kCommand.mid(2), true, true, 0},
-        StageCase{"bannerAndPromptSendOnlyTheCommand", false, false, kBanner + kPrompt, kCommand,
-                  true, false, 0},
-        StageCase{"colonFormConfirms", true, true,
-                  QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\n"), QString(), false, false, 1},
-        StageCase{"upperCaseDoesNotConfirm", true, true,
-                  QStringLiteral("MAC address: 00:1A:2B:3C:00:00\r\n"), QString(), true, true, 0},
-        StageCase{"hyphenFormDoesNotConfirm", true, true,
-                  QStringLiteral("MAC address: 00-1a-2b-3c-00-00\r\n"), QString(), true, true, 0},
-        StageCase{"colonFormBeforeTheCommandWaits", false, true,
-                  QStringLiteral("00:1a:2b:3c:00:00\r\n"), QString(), false, true, 0},
-        StageCase{"okConfirmsBeforeBoot", false, false, QStringLiteral("OK\r\n"), QString(), false,
-                  false, 1},
-        StageCase{"okConfirmsAfterTheCommand", true, true, QStringLiteral("OK\r\n"), QString(),
-                  false, false, 1}),
+                  QStringLiteral("M ") + kCommand.mid(2),
+                  true,
+                  true,
+                  0},
+        StageCase{
+            "bannerAndPromptSendOnlyTheCommand", {}, kBanner + kPrompt, kCommand, true, false, 0},
+        StageCase{
+            "colonFormConfirms", {kBanner, kPrompt}, kConfirmation, QString(), false, false, 1},
+        StageCase{"upperCaseDoesNotConfirm",
+                  {kBanner, kPrompt},
+                  kEcho + QStringLiteral("MAC address: 00:1A:2B:3C:00:00\r\n"),
+                  QString(),
+                  true,
+                  true,
+                  0},
+        StageCase{"hyphenFormDoesNotConfirm",
+                  {kBanner, kPrompt},
+                  kEcho + QStringLiteral("MAC address: 00-1a-2b-3c-00-00\r\n"),
+                  QString(),
+                  true,
+                  true,
+                  0},
+        StageCase{"colonFormBeforeTheCommandWaits",
+                  {kBanner},
+                  QStringLiteral("00:1a:2b:3c:00:00\r\n"),
+                  QString(),
+                  false,
+                  true,
+                  0},
+        StageCase{"okBeforeTheCommandConfirmsNothing",
+                  {},
+                  QStringLiteral("POST OK\r\n"),
+                  QString(),
+                  false,
+                  false,
+                  0},
+        StageCase{"confirmationWithoutTheEchoWaits",
+                  {kBanner, kPrompt},
+                  QStringLiteral("MAC address: 00:1a:2b:3c:00:00\r\nOK\r\n"),
+                  QString(),
+                  true,
+                  true,
+                  0},
+        StageCase{"okConfirmsAfterTheCommand",
+                  {kBanner, kPrompt},
+                  kEcho + QStringLiteral("OK\r\n"),
+                  QString(),
+                  false,
+                  false,
+                  1}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // ---- Runs ------------------------------------------------------------------------------------
@@ -609,10 +647,13 @@ TEST(MacCrashSafety, CrashAtEveryFileStepNeverHandsAnAddressOutTwice)
             ASSERT_TRUE(counterParses(disk.path(), &counter));
             EXPECT_EQ(crashed, crashAt < kSteps);
 
-            // Restart on the same disk; the switch that was on the line is done again.
+            // Restart on the same disk. A send the crash left unconfirmed is shown to the
+            // operator, who skips it: the switch that was on the line gets the next row.
             Rig rig;
             rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
+            rig.dialogs.answer(Answer::Yes);
             startRun(rig);
+            ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
             for (; nextSwitch < kSwitches; ++nextSwitch) {
                 const QString a = programSwitch(rig);
                 handedTo[a].insert(nextSwitch);
@@ -658,6 +699,8 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
             ::setenv("TMPDIR", disk.path().toLocal8Bit().constData(), 1);
             Rig rig;
             rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
+            // The send a kill left unconfirmed is skipped.
+            rig.dialogs.answer(Answer::Yes);
             startRun(rig);
             while (rig.form->ctrlc)
                 programSwitch(rig);

@@ -27,6 +27,12 @@ QString colon(int row)
     return QStringLiteral("00:1a:2b:3c:4d:%1").arg(row, 2, 16, QChar(u'0'));
 }
 
+// Row `row`'s address as the MAC command carries it (the table holds it in lower case).
+QString address(int row)
+{
+    return QStringLiteral("00-1a-2b-3c-4d-%1").arg(row, 2, 16, QChar(u'0'));
+}
+
 QByteArray macList(int n)
 {
     QByteArray out;
@@ -77,7 +83,8 @@ void programSwitch(Rig &rig, int row)
 {
     rig.port.receive(QStringLiteral("switch %1 powers on\r\n").arg(row) + kBanner);
     rig.port.receive(kPrompt);
-    rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(row) + QStringLiteral("\r\n"));
+    rig.port.receive(QStringLiteral("m ") + address(row) + QStringLiteral("\r\nMAC address: ") +
+                     colon(row) + QStringLiteral("\r\n"));
 }
 
 TEST(SwitchLog, MacRunLeavesOneLogPerSwitchFromBreakInToConfirmation)
@@ -107,17 +114,18 @@ TEST(SwitchLog, MacRunLeavesOneLogPerSwitchFromBreakInToConfirmation)
     }
 }
 
-TEST(SwitchLog, ASwitchConfirmedWithoutBreakInStillGetsItsLog)
+TEST(SwitchLog, ASwitchAtItsBootPromptWithoutBreakInStillGetsItsLog)
 {
     Rig rig;
     startMacRun(rig, macList(3));
-    rig.port.receive(QStringLiteral("already done: OK\r\n"));
+    rig.port.receive(kPrompt);
+    rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nOK\r\n"));
     ASSERT_DOUBLE_EQ(rig.form->macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files.firstKey().startsWith(QStringLiteral("sn0000-")));
-    EXPECT_EQ(files.first(), QByteArray("already done: OK\r\n"));
+    EXPECT_EQ(files.first(), ("\r\n[Boot]: m " + address(0) + "\r\nOK\r\n").toLatin1());
 }
 
 TEST(SwitchLog, EscEndsTheLogOfTheSwitchOnTheLine)
@@ -151,7 +159,8 @@ TEST(SwitchLog, MacProgrammingStartedAfterAnUpgradeBreakInGetsItsOwnLog)
     macSwitch(*rig.form, key);
     ASSERT_TRUE(rig.form->ctrlc);
     rig.port.receive(kPrompt);
-    rig.port.receive(QStringLiteral("\r\nMAC address: ") + colon(0) + QStringLiteral("\r\n"));
+    rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nMAC address: ") +
+                     colon(0) + QStringLiteral("\r\n"));
     ASSERT_DOUBLE_EQ(rig.form->macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);

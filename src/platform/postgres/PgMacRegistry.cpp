@@ -1,6 +1,10 @@
 #include "PgMacRegistry.h"
 
 #include "SocketWait.h"
+#include "StandbyCheck.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
 
 #include <libpq-fe.h>
 
@@ -33,6 +37,23 @@ const Migration kMigrations[] = {
       " reserved_at timestamptz NOT NULL DEFAULT now(),"
       " confirmed_at timestamptz NULL,"
       " report_line text NULL)"}},
+    // Bench identities, the send that made an entry, skipped entries.
+    {2,
+     {"ALTER TABLE benchterm_mac_address"
+      " ADD COLUMN bench_id text NULL,"
+      " ADD COLUMN attempt text NULL,"
+      " ADD COLUMN list_id text NULL,"
+      " ADD COLUMN skipped_at timestamptz NULL,"
+      " ADD COLUMN skip_reason text NULL",
+      "CREATE INDEX benchterm_mac_address_open ON benchterm_mac_address (bench_id)"
+      " WHERE confirmed_at IS NULL AND skipped_at IS NULL",
+      "CREATE TABLE benchterm_bench ("
+      " bench_id text PRIMARY KEY,"
+      " name text NOT NULL,"
+      " folder text NOT NULL,"
+      " host text NOT NULL,"
+      " pid bigint NOT NULL,"
+      " claimed_at timestamptz NOT NULL DEFAULT now())"}},
 };
 static_assert(int(std::size(kMigrations)) == PgMacRegistry::kSchemaVersion);
 
@@ -41,18 +62,38 @@ static_assert(int(std::size(kMigrations)) == PgMacRegistry::kSchemaVersion);
 #define BT_ENTRY_COLUMNS                                                                           \
     "address::text, serial, bench, folder, list_row,"                                              \
     " round(extract(epoch FROM reserved_at) * 1000)::bigint,"                                      \
-    " round(extract(epoch FROM confirmed_at) * 1000)::bigint, report_line"
+    " round(extract(epoch FROM confirmed_at) * 1000)::bigint, report_line,"                        \
+    " coalesce(bench_id, ''), coalesce(attempt, ''),"                                              \
+    " round(extract(epoch FROM skipped_at) * 1000)::bigint, skip_reason"
 
 const char kInsert[] =
-    "INSERT INTO benchterm_mac_address (address, serial, bench, folder, list_row)"
-    " VALUES ($1::macaddr, $2, $3, $4, $5::bigint) RETURNING " BT_ENTRY_COLUMNS;
+    "INSERT INTO benchterm_mac_address"
+    " (address, serial, bench, folder, list_row, bench_id, attempt, list_id)"
+    " VALUES ($1::macaddr, $2, $3, $4, $5::bigint, $6, $7, $8) RETURNING " BT_ENTRY_COLUMNS;
 const char kSelectOne[] =
     "SELECT " BT_ENTRY_COLUMNS " FROM benchterm_mac_address WHERE address = $1::macaddr";
 const char kFind[] =
     "SELECT " BT_ENTRY_COLUMNS " FROM benchterm_mac_address WHERE address = ANY($1::macaddr[])";
 const char kConfirm[] = "UPDATE benchterm_mac_address"
                         " SET confirmed_at = coalesce(confirmed_at, now()), report_line = $3"
-                        " WHERE address = $1::macaddr AND bench = $2 RETURNING address";
+                        " WHERE address = $1::macaddr AND bench_id = $2 RETURNING address";
+// Skipping never touches a confirmed entry; an entry that is not there is nothing to skip.
+const char kSkip[] = "UPDATE benchterm_mac_address"
+                     " SET skipped_at = coalesce(skipped_at, now()), skip_reason = $3"
+                     " WHERE address = $1::macaddr AND bench_id = $2 AND confirmed_at IS NULL";
+const char kUnconfirmed[] = "SELECT " BT_ENTRY_COLUMNS " FROM benchterm_mac_address"
+                            " WHERE bench_id = $1 AND confirmed_at IS NULL AND skipped_at IS NULL"
+                            " ORDER BY reserved_at, address";
+// A bench's identity is held by a session-level advisory lock of its connection: the server
+// lets it go when the connection ends, however it ends.
+const char kClaim[] = "SELECT pg_try_advisory_lock(hashtextextended('benchterm-bench:' || $1, 0))";
+const char kClaimed[] = "INSERT INTO benchterm_bench (bench_id, name, folder, host, pid)"
+                        " VALUES ($1, $2, $3, $4, $5::bigint) ON CONFLICT (bench_id) DO UPDATE"
+                        " SET name = EXCLUDED.name, folder = EXCLUDED.folder,"
+                        " host = EXCLUDED.host, pid = EXCLUDED.pid, claimed_at = now()";
+const char kClaimHolder[] = "SELECT name, folder, host, pid,"
+                            " to_char(claimed_at, 'YYYY-MM-DD HH24:MI:SS')"
+                            " FROM benchterm_bench WHERE bench_id = $1";
 #undef BT_ENTRY_COLUMNS
 
 const char kUniqueViolation[] = "23505";
@@ -94,6 +135,10 @@ RegistryEntry entryAt(const PGresult *r, int row)
     e.reservedAt = timeAt(r, row, 5);
     e.confirmedAt = timeAt(r, row, 6);
     e.reportLine = textAt(r, row, 7);
+    e.benchId = textAt(r, row, 8);
+    e.attempt = textAt(r, row, 9);
+    e.skippedAt = timeAt(r, row, 10);
+    e.skipReason = textAt(r, row, 11);
     return e;
 }
 
@@ -373,9 +418,42 @@ bool PgMacRegistry::ensureConnected(QString *why)
     drop();
     if (!openConnection(why))
         return false;
-    if (ensureSchema(why))
+    if (ensureSchema(why) && (m_benchId.isEmpty() || takeIdentity(why)) && learnStandby(why))
         return true;
     drop();
+    return false;
+}
+
+bool PgMacRegistry::takeIdentity(QString *why)
+{
+    const QByteArray id = m_benchId.toUtf8();
+    Reply r = run(kClaim, {id});
+    if (!r.ok()) {
+        *why = r.error;
+        return false;
+    }
+    if (std::strcmp(PQgetvalue(r.result.get(), 0, 0), "t") == 0) {
+        r = run(kClaimed,
+                {id, m_bench.toUtf8(), m_folder.toUtf8(), QSysInfo::machineHostName().toUtf8(),
+                 QByteArray::number(QCoreApplication::applicationPid())});
+        if (!r.ok()) {
+            *why = r.error;
+            return false;
+        }
+        return true;
+    }
+    QString holder = QStringLiteral("另一个程序");
+    if (r = run(kClaimHolder, {id}); r.ok() && r.rows() > 0) {
+        const PGresult *h = r.result.get();
+        holder = QStringLiteral("工位“%1”（主机 %2，文件夹 %3，进程 %4，自 %5 起）")
+                     .arg(textAt(h, 0, 0), textAt(h, 0, 2), textAt(h, 0, 1), textAt(h, 0, 3),
+                          textAt(h, 0, 4));
+    }
+    *why = QStringLiteral("本工位的标识 %1（程序文件夹中的 benchterm-id.txt）正由%2使用。两个"
+                          "程序不能用同一个标识写入MAC地址：这多半是同一个程序文件夹的副本。"
+                          "请在另一个程序中退出MAC导入升级；若这个文件夹是复制来的，请删除它的 "
+                          "benchterm-id.txt，程序会生成新的标识。")
+               .arg(m_benchId, holder);
     return false;
 }
 
@@ -454,6 +532,44 @@ bool PgMacRegistry::migrate(QString *why)
     return true;
 }
 
+bool PgMacRegistry::learnStandby(QString *why)
+{
+    // One round trip. pg_stat_replication shows every role its rows; their states only to
+    // roles with the rights of pg_read_all_stats.
+    Reply r = run("SELECT current_setting('synchronous_commit'),"
+                  " current_setting('synchronous_standby_names'),"
+                  " count(*), count(sync_state),"
+                  " count(*) FILTER (WHERE sync_state IN ('sync', 'quorum'))"
+                  " FROM pg_stat_replication");
+    if (r.failure == Reply::Failure::Lost || r.failure == Reply::Failure::TimedOut) {
+        *why = r.error;
+        return false;
+    }
+    if (!r.ok() || r.rows() != 1)
+        return true; // nothing learned; the registry works all the same
+    const PGresult *res = r.result.get();
+    StandbySettings settings;
+    settings.synchronousCommit = textAt(res, 0, 0);
+    settings.synchronousStandbyNames = textAt(res, 0, 1);
+    settings.senders = std::atoi(PQgetvalue(res, 0, 2));
+    settings.sendersShown = std::atoi(PQgetvalue(res, 0, 3));
+    settings.synchronous = std::atoi(PQgetvalue(res, 0, 4));
+    const QString notice = standbyNotice(settings, m_where);
+    if (notice != m_standbyNotice) {
+        m_standbyNotice = notice;
+        m_noticeDue = !notice.isEmpty();
+    }
+    return true;
+}
+
+QString PgMacRegistry::takeNotice()
+{
+    if (!m_noticeDue)
+        return QString();
+    m_noticeDue = false;
+    return m_standbyNotice;
+}
+
 bool PgMacRegistry::connect(QString *why)
 {
     startCall();
@@ -471,6 +587,27 @@ bool PgMacRegistry::connect(QString *why)
             return false;
     }
     return false;
+}
+
+bool PgMacRegistry::claim(const QString &benchId, const QString &folder, QString *why)
+{
+    startCall();
+    if (m_benchId == benchId && m_folder == folder && m_conn && PQstatus(m_conn) == CONNECTION_OK)
+        return true;
+    // The identity is taken by a connection of its own making.
+    drop();
+    m_benchId = benchId;
+    m_folder = folder;
+    if (ensureConnected(why))
+        return true;
+    m_benchId.clear();
+    return false;
+}
+
+void PgMacRegistry::release()
+{
+    drop();
+    m_benchId.clear();
 }
 
 bool PgMacRegistry::find(const QStringList &addresses, std::vector<RegistryEntry> *found,
@@ -498,9 +635,16 @@ ReserveResult PgMacRegistry::reserve(const Reservation &reservation)
     ReserveResult result;
     const QByteArray address = reservation.address.toUtf8();
     Reply r;
+    if (m_benchId.isEmpty()) {
+        // A url that cannot be used says so first.
+        result.error = m_refusal.isEmpty() ? QStringLiteral("本工位还没有在MAC地址注册库中登记标识")
+                                           : m_refusal;
+        return result;
+    }
     if (!runConnected(kInsert,
                       {address, reservation.serial.toUtf8(), m_bench.toUtf8(),
-                       reservation.folder.toUtf8(), QByteArray::number(reservation.row)},
+                       reservation.folder.toUtf8(), QByteArray::number(reservation.row),
+                       m_benchId.toUtf8(), reservation.attempt.toUtf8(), reservation.list.toUtf8()},
                       &r, &result.error))
         return result;
     if (r.ok()) {
@@ -530,16 +674,46 @@ bool PgMacRegistry::confirm(const QString &address, const QString &reportLine, Q
 {
     startCall();
     Reply r;
-    if (!runConnected(kConfirm, {address.toUtf8(), m_bench.toUtf8(), reportLine.toUtf8()}, &r, why))
+    if (!runConnected(kConfirm, {address.toUtf8(), m_benchId.toUtf8(), reportLine.toUtf8()}, &r,
+                      why))
         return false;
     if (!r.ok()) {
         *why = r.error;
         return false;
     }
     if (r.rows() == 0) {
-        *why = QStringLiteral("MAC地址注册库中没有本工位（%1）预留的地址 %2").arg(m_bench, address);
+        *why = QStringLiteral("MAC地址注册库中没有本工位（%1）发送的地址 %2").arg(m_bench, address);
         return false;
     }
+    return true;
+}
+
+bool PgMacRegistry::skip(const QString &address, const QString &reason, QString *why)
+{
+    startCall();
+    Reply r;
+    if (!runConnected(kSkip, {address.toUtf8(), m_benchId.toUtf8(), reason.toUtf8()}, &r, why))
+        return false;
+    if (!r.ok()) {
+        *why = r.error;
+        return false;
+    }
+    return true;
+}
+
+bool PgMacRegistry::unconfirmed(std::vector<RegistryEntry> *found, QString *why)
+{
+    startCall();
+    found->clear();
+    Reply r;
+    if (!runConnected(kUnconfirmed, {m_benchId.toUtf8()}, &r, why))
+        return false;
+    if (!r.ok()) {
+        *why = r.error;
+        return false;
+    }
+    for (int i = 0; i < r.rows(); ++i)
+        found->push_back(entryAt(r.result.get(), i));
     return true;
 }
 

@@ -19,6 +19,14 @@
 //   one transaction under an advisory lock, so benches starting together cannot race; when it
 //   is current, nothing but two SELECTs run, so a role with SELECT, INSERT and UPDATE rights on
 //   the tables is enough for a bench.
+// - A bench's identity is claimed with a session-level advisory lock on its connection (the
+//   server frees it when the connection ends, however it ends) and recorded, with the bench's
+//   name, host, folder and process, in benchterm_bench, which a refused bench is shown. Every
+//   new connection takes it again before anything else. (A pooler that hands one server
+//   session to several clients breaks this: connect the benches to the server itself.)
+// - Each new connection also reads whether the server's commits wait for a synchronous
+//   standby (StandbyCheck.h); takeNotice() gives the operator's note once, and again only
+//   when the answer changes (a failover to a server configured otherwise).
 // - Statements take the list's text as parameters only.
 // One thread: an object is used by the thread that made it.
 
@@ -36,7 +44,7 @@ class PgMacRegistry : public MacRegistry
 {
 public:
     // The version the migrations bring the schema to.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     // The key of the transaction-level advisory lock that every bench takes to migrate.
     static constexpr long long kSchemaLockKey = 0x62656e6368L; // "bench"
 
@@ -50,10 +58,15 @@ public:
     QString where() const override { return m_where; }
 
     bool connect(QString *why) override;
+    bool claim(const QString &benchId, const QString &folder, QString *why) override;
+    void release() override;
     bool find(const QStringList &addresses, std::vector<RegistryEntry> *found,
               QString *why) override;
     ReserveResult reserve(const Reservation &reservation) override;
     bool confirm(const QString &address, const QString &reportLine, QString *why) override;
+    bool skip(const QString &address, const QString &reason, QString *why) override;
+    bool unconfirmed(std::vector<RegistryEntry> *found, QString *why) override;
+    QString takeNotice() override;
 
     // Statements sent to the server so far, connecting and migrating included: what tests and
     // benchmarks count round trips with.
@@ -67,6 +80,11 @@ private:
     bool openConnection(QString *why);
     bool ensureSchema(QString *why);
     bool migrate(QString *why);
+    // Takes the claimed identity for the connection just made.
+    bool takeIdentity(QString *why);
+    // Reads the server's commit wait for the notice; false (with why) only when the
+    // connection was lost on the way.
+    bool learnStandby(QString *why);
     // Sends one statement with text parameters and waits for its result until the deadline.
     Reply run(const char *sql, const QList<QByteArray> &params = {});
     // Runs the statement on a live connection; once more on a fresh one when the connection
@@ -80,10 +98,14 @@ private:
     QString m_bench;
     QString m_where;
     QString m_refusal; // why the url cannot be used at all; empty when it can
+    QString m_benchId; // the identity claimed, taken again by every new connection
+    QString m_folder;
     std::chrono::milliseconds m_timeLimit;
     Clock::time_point m_deadline;
     pg_conn *m_conn = nullptr;
     long long m_statements = 0;
+    QString m_standbyNotice; // the last notice learned; empty when commits wait for a standby
+    bool m_noticeDue = false;
 };
 
 } // namespace bt

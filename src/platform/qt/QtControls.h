@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace bt
 {
 
@@ -48,8 +50,22 @@ class QtLabel final : public QtControl<Label, QLabel>
 public:
     explicit QtLabel(QLabel *widget) : QtControl(widget) { m_caption.assign(widget->text()); }
     QString caption() const override { return m_caption.str(); }
+    // The caption is shown by `show` (a status line) instead of the widget, which stays empty.
+    void showCaptionElsewhere(std::function<void(const QString &)> show)
+    {
+        m_elsewhere = std::move(show);
+        m_w->clear();
+        m_elsewhere(m_caption.str());
+    }
     void setCaption(const QString &caption) override
     {
+        if (m_elsewhere) {
+            if (caption != m_caption.str()) {
+                m_caption.assign(caption);
+                m_elsewhere(caption);
+            }
+            return;
+        }
         // The same caption again repaints nothing.
         if (caption == m_caption.str() && !m_widgetStale)
             return;
@@ -60,6 +76,11 @@ public:
     }
     void appendCaption(const QString &text) override
     {
+        if (m_elsewhere) {
+            m_caption.append(text);
+            m_elsewhere(m_caption.str());
+            return;
+        }
         // The page text grows a received character at a time.
         m_caption.append(text);
         m_widgetStale = !m_visible;
@@ -68,7 +89,7 @@ public:
     }
     void setVisible(bool visible) override
     {
-        if (visible && m_widgetStale) {
+        if (visible && m_widgetStale && !m_elsewhere) {
             m_w->setText(m_caption.str());
             m_widgetStale = false;
         }
@@ -80,6 +101,7 @@ public:
 private:
     GrowingText m_caption;
     bool m_widgetStale = false;
+    std::function<void(const QString &)> m_elsewhere;
 };
 
 class QtTextBox final : public QtControl<TextBox, QLineEdit>

@@ -30,6 +30,13 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
             return;
         }
         sync(flood);
+        // Only the bottom is shown: the whole text follows kFloodQuietMs after the last
+        // text, whether or not more comes.
+        if (m_partial) {
+            m_heldBack = true;
+            m_syncDue = true;
+            m_syncTimer.start(kFloodQuietMs);
+        }
     });
 }
 

@@ -7,7 +7,8 @@
 // is shown every kFloodFrameMs, its first burst at once and its end kFloodQuietMs after
 // the last text: nobody reads text that fast. While the flood lasts, an update that has to
 // rebuild the widget (the receive path clears the view at every long chunk) puts in only
-// the lines that fill the view from the bottom; the whole text follows at the flood's end.
+// the lines that fill the view from the bottom; the whole text follows at the flood's end,
+// also when that end is the one long chunk the flood was.
 // Line ends show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other
 // control characters show as nothing. Typing never edits the view: the device's echo, shown
 // by the receive path, is what the operator sees.
