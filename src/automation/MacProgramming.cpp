@@ -240,6 +240,15 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     return false;
 }
 
+// The switch waits at its boot loader: the view's last "Boot]: " came after its last boot
+// banner. A prompt from before the switch started again (or from the switch before it)
+// says nothing of where the switch is now.
+bool atBootPrompt(const Session &f)
+{
+    const qsizetype prompt = f.RichTextBox1.lastIndexOf(kBootPrompt);
+    return prompt >= 0 && prompt > f.RichTextBox1.lastIndexOf(kBiosBooting);
+}
+
 // The counter file's row, or the row held when the file has gone missing or cannot be read.
 double counterFileRow(Session &f)
 {
@@ -521,7 +530,7 @@ bool macStep(Session &f)
         }
     }
     const QString address = f.mactab.at(currentRow(f), 2);
-    if (f.RichTextBox1.contains(kBootPrompt) && !f.macbios)
+    if (atBootPrompt(f) && !f.macbios)
         return sendAddress(f, address, s);
     if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
         openSwitchLog(f, f.mactab.at(currentRow(f), 1), s);

@@ -20,6 +20,10 @@ public:
     void setSelText(const QString &text) override { m_model.insert(text); }
     QString selectedText() const override { return m_selected; }
     bool contains(const QString &needle) const override { return m_model.text().contains(needle); }
+    qsizetype lastIndexOf(const QString &needle) const override
+    {
+        return m_model.text().lastIndexOf(needle);
+    }
     void setBackgroundColor(Rgb colour) override { m_colour = colour; }
     void setWordWrap(bool on) override { m_wordWrap = on; }
     Rect geometry() const override { return m_geometry; }

@@ -27,6 +27,11 @@ public:
     // The text the operator selected with the mouse (empty when nothing is selected).
     virtual QString selectedText() const = 0;
     virtual bool contains(const QString &needle) const { return text().contains(needle); }
+    // Where the last occurrence of needle starts; -1 when there is none.
+    virtual qsizetype lastIndexOf(const QString &needle) const
+    {
+        return text().lastIndexOf(needle);
+    }
     virtual void setBackgroundColor(Rgb colour) = 0;
     // Word wrap of long lines (AutoSwitchLine switches it off).
     virtual void setWordWrap(bool on) = 0;

@@ -387,6 +387,11 @@ private:
             else
                 m_wire[pairs] = sw.id;
             m_folders[size_t(line.folder)].sent.insert(pairs);
+            if (sw.state != Switch::State::BootLoader || (!sw.command.isEmpty() && !sw.answered))
+                fail(QStringLiteral("%1 went to switch %2, which was not waiting at its boot "
+                                    "loader prompt")
+                         .arg(address)
+                         .arg(sw.id));
             if (sw.state == Switch::State::BootLoader) {
                 sw.command = text;
                 sw.complete = false;

@@ -37,6 +37,10 @@ public:
     void setSelText(const QString &text) override;
     QString selectedText() const override;
     bool contains(const QString &needle) const override { return m_model.text().contains(needle); }
+    qsizetype lastIndexOf(const QString &needle) const override
+    {
+        return m_model.text().lastIndexOf(needle);
+    }
     void setBackgroundColor(Rgb colour) override;
     void setWordWrap(bool on) override;
     void setVisible(bool visible) override;
