@@ -124,6 +124,9 @@ public:
     void clearOutput();
     // Releases all five mode buttons.
     void releaseAllButtons();
+    // The factory's registry (set), for a call that may wait for its server up to the
+    // adapter's time limit: what the logs hold goes to the system first.
+    MacRegistry &askRegistry();
 
     // ---- Logs ------------------------------------------------------------------------------
     // Appends a record to a log the files hold open (Files::appendLog). What the logs hold
@@ -144,6 +147,7 @@ protected:
 private:
     // Writes the held logs when their oldest text will be kLogWriteAge old by `by`.
     void writeLogsDue(Clock::Duration by);
+    void writeLogs();
     void closeLogs();
     // Adds what the registry has to tell the operator to Label1.
     void sayRegistryNotice();
