@@ -133,8 +133,8 @@ public:
     // reaches the disk within about a second, also inside a long handler: it is handed to
     // the system at the first wait, pass of events or append once the oldest of it is
     // kLogWriteAge old (a wait that would take it past that age writes it first), and
-    // whenever the outermost handler returns or a box is about to wait. A write the system
-    // refuses then is reported at once (logsRefused).
+    // whenever the outermost handler returns, a box is about to wait or the registry is
+    // asked. A write the system refuses then is reported at once (logsRefused).
     bool appendLog(const QString &path, QStringView text, QStringView tail, QString *error);
     static constexpr std::chrono::milliseconds kLogWriteAge{500};
 
