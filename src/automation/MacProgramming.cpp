@@ -548,9 +548,8 @@ bool macMayClose(Session &f)
     }
     const QString text =
         QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）：下一个要写入的行号 %3 还没有保存。\r\n"
-                       "关闭前请把 macna.txt 改为 %3。已经发送的地址记在发送记录 %4 中，不会"
-                       "再次发送；但 macna.txt 不改，下次会先停下来请您确认。\r\n"
-                       "仍要关闭程序吗？")
+                       "关闭前请把 macna.txt 改为 %3。已经发送过的地址记在发送记录 %4 中，不会"
+                       "再次发送。\r\n仍要关闭程序吗？")
             .arg(f.files.path(file::macRow), why)
             .arg(qint64(f.macna))
             .arg(f.files.path(file::macSent));

@@ -1,16 +1,19 @@
-// Two benches against one registry on the throwaway server, each its own program folder,
-// window and simulated switch, with overlapping MAC lists (the mistake no folder can see):
+// Benches against one registry on the throwaway server, each its own program folder, window
+// and simulated switch, with overlapping MAC lists (the mistake no folder can see):
 // bench A's rows are X0..X5, bench B's X3..X8. B programs X3 first, so A, reaching X3, is
 // refused and told that bench B holds it. The server is stopped before A's first Esc (MAC
 // programming does not start) and in the middle of B's run (B's next address is not sent and
 // the run stops, nothing recorded is lost); started again, the next Esc goes on. In the end
 // no address went to two switches, each bench's report agrees with what its switches were
 // given, and the registry holds every address given, confirmed, under the bench that gave it.
+// A third bench, made as a copy of A's folder (the same identity, the same bench name), is
+// refused while A programs and sends nothing after.
 
 #include "platform/postgres/PgMacRegistry.h"
 #include "support/Harness.h"
 #include "support/ThrowawayPostgres.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -152,6 +155,22 @@ struct Bench {
         return shown.empty() ? QString() : shown.back().text;
     }
 
+    // This bench's folder becomes a copy of the other's (as a PC made from another's disk
+    // image): its files, the identity among them.
+    bool copyFolderFrom(const Bench &other)
+    {
+        const QDir from(other.h->path(QString()));
+        for (const QString &file : from.entryList(QDir::Files)) {
+            if (file == QLatin1String("serials.txt") ||
+                file == QLatin1String("switch-record.txt") || file.endsWith(QLatin1String(".lock")))
+                continue;
+            QFile::remove(h->path(QStringLiteral("/") + file));
+            if (!QFile::copy(from.filePath(file), h->path(QStringLiteral("/") + file)))
+                return false;
+        }
+        return true;
+    }
+
     // What the simulator recorded, as the report writes it.
     QByteArray switchesGiven() const { return readAll(record).replace("\n", "\r\n"); }
     QByteArray report() const { return readAll(h->path(QStringLiteral("/macnamac.txt"))); }
@@ -204,6 +223,17 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     a.esc();
     ASSERT_TRUE(a.form().ctrlc) << a.lastBox().toStdString() << trace();
 
+    // A third bench with A's name and a copy of A's folder, identity and all: while A is
+    // programming, its Esc is refused, and it says why.
+    Bench c(QStringLiteral("bench-a"), url, 0, 8);
+    ASSERT_TRUE(c.ok);
+    ASSERT_TRUE(c.copyFolderFrom(a));
+    c.openAndMachineControl();
+    c.esc();
+    EXPECT_FALSE(c.form().ctrlc);
+    EXPECT_TRUE(c.lastBox().contains(QStringLiteral("benchterm-id.txt")))
+        << c.lastBox().toStdString();
+
     b.openAndMachineControl();
     b.esc();
     ASSERT_TRUE(b.form().ctrlc) << b.lastBox().toStdString() << trace();
@@ -221,6 +251,12 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     const QString refusal = a.lastBox();
     EXPECT_TRUE(refusal.contains(QStringLiteral("工位“bench-b”"))) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains(addressOf(3))) << refusal.toStdString();
+
+    // A has stopped and let its identity go: the copy may claim it now, but every address it
+    // holds from its stale copy is spent in the registry, so it sends nothing.
+    c.esc();
+    EXPECT_FALSE(c.form().ctrlc);
+    EXPECT_TRUE(c.lastBox().contains(QStringLiteral("工位“bench-a”"))) << c.lastBox().toStdString();
 
     // The server goes away in the middle of B's run: its next address is not sent.
     ASSERT_TRUE(waitFor(
@@ -249,6 +285,7 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     // No address twice; each report is what its switches were given.
     EXPECT_EQ(a.report(), a.switchesGiven()) << trace();
     EXPECT_EQ(b.report(), b.switchesGiven()) << trace();
+    EXPECT_TRUE(c.switchesGiven().isEmpty()) << "the copied folder sent an address";
     std::multiset<QString> given;
     for (Bench *bench : {&a, &b}) {
         for (const QByteArray &line : bench->switchesGiven().split('\n')) {

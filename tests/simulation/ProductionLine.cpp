@@ -69,7 +69,7 @@ struct Switch {
     int id = 0;
     enum class State { Off, Banner, BootLoader, System } state = State::Off;
     bool ctrlB = false;
-    QString command;      // the MAC command received ("m <address>"), whole or in part
+    QString command;       // the MAC command received ("m <address>"), whole or in part
     bool complete = false; // its line end came
     bool answered = false;
 };
@@ -96,8 +96,8 @@ struct Line {
 
 struct FolderTruth {
     std::map<QString, std::set<QString>> serialsOf; // pairs -> serials of every list it held
-    std::set<QString> sent;               // pairs that went on the wire from it
-    double counter = -1;                  // the highest counter seen while its list stays
+    std::set<QString> sent;                         // pairs that went on the wire from it
+    double counter = -1;                            // the highest counter seen while its list stays
     int lists = 0;
 };
 
@@ -141,25 +141,27 @@ public:
     {
         Outcome out;
         const Layout &layout = m_scenario.layout;
-        note(QStringLiteral("seed %1: %2 folder(s), %3 line(s), %4, %5")
-                 .arg(m_scenario.seed)
-                 .arg(layout.folders.size())
-                 .arg(layout.lines.size())
-                 .arg(layout.registry ? QStringLiteral("a registry") : QStringLiteral("no registry"))
-                 .arg(layout.sameBenchName ? QStringLiteral("one bench name")
-                                           : QStringLiteral("a bench name each")));
+        note(
+            QStringLiteral("seed %1: %2 folder(s), %3 line(s), %4, %5")
+                .arg(m_scenario.seed)
+                .arg(layout.folders.size())
+                .arg(layout.lines.size())
+                .arg(layout.registry ? QStringLiteral("a registry") : QStringLiteral("no registry"))
+                .arg(layout.sameBenchName ? QStringLiteral("one bench name")
+                                          : QStringLiteral("a bench name each")));
         for (size_t f = 0; f < layout.folders.size(); ++f)
-            note(QStringLiteral("  folder %1 on PC %2: rows %3..%4, format %5%6%7")
-                     .arg(f)
-                     .arg(layout.folders[f].pc)
-                     .arg(layout.folders[f].listBase)
-                     .arg(layout.folders[f].listBase + layout.folders[f].listRows - 1)
-                     .arg(layout.folders[f].format)
-                     .arg(layout.folders[f].copyOf >= 0
-                              ? QStringLiteral(", a copy of folder %1").arg(layout.folders[f].copyOf)
-                              : QString())
-                     .arg(layout.folders[f].counterFile ? QString()
-                                                        : QStringLiteral(", no counter file")));
+            note(
+                QStringLiteral("  folder %1 on PC %2: rows %3..%4, format %5%6%7")
+                    .arg(f)
+                    .arg(layout.folders[f].pc)
+                    .arg(layout.folders[f].listBase)
+                    .arg(layout.folders[f].listBase + layout.folders[f].listRows - 1)
+                    .arg(layout.folders[f].format)
+                    .arg(layout.folders[f].copyOf >= 0
+                             ? QStringLiteral(", a copy of folder %1").arg(layout.folders[f].copyOf)
+                             : QString())
+                    .arg(layout.folders[f].counterFile ? QString()
+                                                       : QStringLiteral(", no counter file")));
         for (size_t l = 0; l < layout.lines.size(); ++l)
             note(QStringLiteral("  line %1 on folder %2").arg(l).arg(layout.lines[l].folder));
         for (size_t i = 0; i < m_scenario.actions.size() && !m_violation; ++i) {
@@ -275,12 +277,12 @@ private:
         case Buttons::YesNo:
             // The sends no switch confirmed: skipped mostly; the close question: either.
             a = r < (text.contains(QStringLiteral("没有收到它的确认")) ? 85u : 50u) ? Answer::Yes
-                                                                                     : Answer::No;
+                                                                                    : Answer::No;
             break;
         case Buttons::OkCancel:
             // A new list: started mostly; the factory reset: rarely.
             a = r < (text.contains(QStringLiteral("新的列表")) ? 90u : 10u) ? Answer::Ok
-                                                                              : Answer::Cancel;
+                                                                            : Answer::Cancel;
             break;
         case Buttons::YesNoCancel:
             a = Answer::Cancel;
@@ -305,20 +307,23 @@ private:
         prog.number = ++m_programs;
         prog.fakes.journal.setRecording(false);
         const int folder = line.folder;
-        prog.files = std::make_unique<MemoryFiles>(diskOf(folder), kFolderPath, prog.number,
-                                                   prog.kill);
+        prog.files =
+            std::make_unique<MemoryFiles>(diskOf(folder), kFolderPath, prog.number, prog.kill);
         if (m_scenario.layout.registry) {
             const QString bench = m_scenario.layout.sameBenchName
                                       ? QStringLiteral("bench")
                                       : QStringLiteral("bench-%1").arg(folder);
             prog.registry = std::make_unique<fake::FakeRegistry>(bench, m_store);
         }
-        prog.form = std::make_unique<Form1>(prog.fakes.wired(prog.files.get(), prog.registry.get()));
+        prog.form =
+            std::make_unique<Form1>(prog.fakes.wired(prog.files.get(), prog.registry.get()));
         prog.form->macLedger.setNameSource(
             [this] { return QStringLiteral("name-%1").arg(++m_names, 6, 10, QChar(u'0')); });
-        prog.fakes.dialogs.setAnswerer(
-            [this, &prog](const QString &text, Buttons buttons) { return answer(prog, text, buttons); });
-        prog.fakes.port.beforeWrite([this, lineIndex](const QString &text) { wire(lineIndex, text); });
+        prog.fakes.dialogs.setAnswerer([this, &prog](const QString &text, Buttons buttons) {
+            return answer(prog, text, buttons);
+        });
+        prog.fakes.port.beforeWrite(
+            [this, lineIndex](const QString &text) { wire(lineIndex, text); });
         line.program = std::move(p);
         note(QStringLiteral("  program %1 starts on line %2").arg(prog.number).arg(lineIndex));
         prog.form->Form_Load();
@@ -438,8 +443,8 @@ private:
             if (line.program && line.program->kill.at.contains(QStringLiteral("append")) &&
                 line.program->kill.at.contains(QStringLiteral("/logs/")))
                 m_killedAtLogSync = true;
-            note(QStringLiteral("  killed at %1").arg(line.program ? line.program->kill.at
-                                                                   : QString()));
+            note(QStringLiteral("  killed at %1")
+                     .arg(line.program ? line.program->kill.at : QString()));
             end(line, "is killed");
         }
     }
@@ -547,8 +552,7 @@ private:
         case Op::Noise:
             // Text of the switch's own, never while a command waits for its answer (a switch
             // that says "OK" then confirms, by the rule of the bench).
-            if (sw.id != 0 && sw.state != Switch::State::Off &&
-                !(sw.complete && !sw.answered)) {
+            if (sw.id != 0 && sw.state != Switch::State::Off && !(sw.complete && !sw.answered)) {
                 static const char *const lines[] = {"POST OK\r\n", "fan speed normal\r\n",
                                                     "System OK\r\n", "\r\n"};
                 print(line, QString::fromLatin1(lines[a.a % 4]));
@@ -597,8 +601,7 @@ private:
                                             : layout.listBase;
             writeList(line.folder, base, 3 + a.a % 6, layout.format);
             if (a.b % 2)
-                diskOf(line.folder).files[path(line.folder, QStringLiteral("macna.txt"))] =
-                    "0\r\n";
+                diskOf(line.folder).files[path(line.folder, QStringLiteral("macna.txt"))] = "0\r\n";
             t.counter = -1;
             break;
         }
@@ -670,7 +673,8 @@ private:
             const auto lines = report(folder);
             for (const auto &[pairs, serial] : lines) {
                 if (!m_confirmed.count(pairs))
-                    fail(QStringLiteral("the report of folder %1 names %2, which no switch confirmed")
+                    fail(QStringLiteral(
+                             "the report of folder %1 names %2, which no switch confirmed")
                              .arg(folder)
                              .arg(pairs));
                 else if (!t.serialsOf[pairs].count(serial))
@@ -728,8 +732,8 @@ private:
                     reported.insert(pairs);
                 for (const QString &pairs : m_folders[size_t(l.folder)].sent) {
                     const bool pending = form.macbios && macPairs(form.macPending.address) == pairs;
-                    if (!confirmed.count(pairs) && !skipped.count(pairs) && !reported.count(pairs) &&
-                        !pending)
+                    if (!confirmed.count(pairs) && !skipped.count(pairs) &&
+                        !reported.count(pairs) && !pending)
                         fail(QStringLiteral("MAC programming went on in folder %1 with %2 sent, "
                                             "neither confirmed nor skipped")
                                  .arg(l.folder)
@@ -767,11 +771,11 @@ private:
 QString describe(const Action &a)
 {
     static const char *const names[] = {
-        "start",          "esc",        "mode button",   "window click", "close",
-        "kill",           "arm kill",   "next switch",   "power on",     "prompt",
-        "answer",         "power cycle", "noise",        "advance",      "disk full",
-        "disk fine",      "registry down", "registry up", "registry slow",
-        "registry loses reply", "new list", "resume"};
+        "start",     "esc",           "mode button", "window click",  "close",
+        "kill",      "arm kill",      "next switch", "power on",      "prompt",
+        "answer",    "power cycle",   "noise",       "advance",       "disk full",
+        "disk fine", "registry down", "registry up", "registry slow", "registry loses reply",
+        "new list",  "resume"};
     return QStringLiteral("line %1 %2 a=%3 b=%4%5")
         .arg(a.line)
         .arg(QLatin1String(names[int(a.op)]))
@@ -826,13 +830,17 @@ Scenario scenarioOf(std::uint64_t seed)
     };
     // What goes wrong, between the switches a line programs.
     const Weighted weights[] = {
-        {Op::Start, 3},          {Op::Esc, 8},          {Op::ModeButton, 2},
-        {Op::WindowClick, 1},    {Op::Close, 1},        {Op::Kill, 1},
-        {Op::ArmKill, 2},        {Op::NextSwitch, 2},   {Op::PowerOn, 4},
-        {Op::Prompt, 4},         {Op::Answer, 4},       {Op::PowerCycle, 2},
-        {Op::Noise, 2},          {Op::Advance, 3},      {Op::DiskFull, 1},
-        {Op::DiskFine, 3},       {Op::RegistryDown, 1}, {Op::RegistryUp, 3},
-        {Op::RegistrySlow, 1},   {Op::RegistryLosesReply, 1}, {Op::NewList, 1},
+        {Op::Start, 3},        {Op::Esc, 8},
+        {Op::ModeButton, 2},   {Op::WindowClick, 1},
+        {Op::Close, 1},        {Op::Kill, 1},
+        {Op::ArmKill, 2},      {Op::NextSwitch, 2},
+        {Op::PowerOn, 4},      {Op::Prompt, 4},
+        {Op::Answer, 4},       {Op::PowerCycle, 2},
+        {Op::Noise, 2},        {Op::Advance, 3},
+        {Op::DiskFull, 1},     {Op::DiskFine, 3},
+        {Op::RegistryDown, 1}, {Op::RegistryUp, 3},
+        {Op::RegistrySlow, 1}, {Op::RegistryLosesReply, 1},
+        {Op::NewList, 1},
     };
     int total = 0;
     for (const Weighted &w : weights)
@@ -884,8 +892,8 @@ Scenario scenarioOf(std::uint64_t seed)
             a = r.below(24);
         if (op == Op::Advance)
             a = 100 + r.below(4000);
-        const bool queued = (op == Op::Esc || op == Op::ModeButton || op == Op::WindowClick) &&
-                            r.chance(30);
+        const bool queued =
+            (op == Op::Esc || op == Op::ModeButton || op == Op::WindowClick) && r.chance(30);
         add(op, line, a, b, queued);
     }
     return s;

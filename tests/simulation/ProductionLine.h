@@ -102,11 +102,11 @@ struct Violation {
 struct Outcome {
     std::optional<Violation> violation;
     // What the run did, for the figures of a long run.
-    long long commands = 0;  // MAC commands that went on a wire
-    long long recorded = 0;  // report lines written
-    long long skipped = 0;   // sends the operator skipped
-    long long kills = 0;     // programs killed
-    QStringList trace;       // every step and what it caused (when asked for)
+    long long commands = 0; // MAC commands that went on a wire
+    long long recorded = 0; // report lines written
+    long long skipped = 0;  // sends the operator skipped
+    long long kills = 0;    // programs killed
+    QStringList trace;      // every step and what it caused (when asked for)
 };
 
 // Runs the scenario's actions (all, or the given ones in their place).

@@ -125,7 +125,8 @@ int main(int argc, char **argv)
         else if (arg == "--count")
             count = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--jobs J] | --seed S [--trace]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--seeds N] [--first S] [--jobs J] | --seed S [--trace]\n",
                          argv[0]);
             return 2;
         }

@@ -362,6 +362,20 @@ void XInput::resize(unsigned long window, QSize size)
     XSync(d, False);
 }
 
+void XInput::close(unsigned long window)
+{
+    Display *d = dpyOf(m_dpy);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &e);
+    XSync(d, False);
+}
+
 QImage XInput::grab(unsigned long window)
 {
     Display *d = dpyOf(m_dpy);

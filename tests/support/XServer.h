@@ -89,6 +89,9 @@ public:
     void focus(unsigned long window);
     // Resizes the window as a window manager would (its geometry).
     void resize(unsigned long window, QSize size);
+    // Asks the window to close, as a window manager does when its close button is clicked
+    // (WM_DELETE_WINDOW); the program may refuse.
+    void close(unsigned long window);
     // What the screen shows of the window now.
     QImage grab(unsigned long window);
     // Sends everything queued to the server and waits until it was processed.
