@@ -86,11 +86,12 @@ bool catchUp(Session &f, const RegistryEntry &e, bool *open, QString *why)
     }
     switch (known->state) {
     case SentRow::State::Confirmed:
-        return f.registry->confirm(e.address, known->serial + u'\t' + known->address, why);
+        return f.askRegistry().confirm(e.address, known->serial + u'\t' + known->address, why);
     case SentRow::State::Skipped:
-        return f.registry->skip(e.address, QStringLiteral("操作员已跳过"), why);
+        return f.askRegistry().skip(e.address, QStringLiteral("操作员已跳过"), why);
     case SentRow::State::Unsent:
-        return f.registry->skip(e.address, QStringLiteral("没有发送（注册库应答前已停止）"), why);
+        return f.askRegistry().skip(e.address, QStringLiteral("没有发送（注册库应答前已停止）"),
+                                    why);
     case SentRow::State::Sent:
         break;
     }
@@ -104,7 +105,7 @@ bool registryReady(Session &f, std::vector<SentRow> *unconfirmed, QString *refus
     if (!f.registry)
         return true;
     QString why;
-    if (!f.registry->connect(&why)) {
+    if (!f.askRegistry().connect(&why)) {
         *refusal = unreachable(f, why);
         return false;
     }
@@ -113,12 +114,12 @@ bool registryReady(Session &f, std::vector<SentRow> *unconfirmed, QString *refus
         *refusal = QStringLiteral("MAC导入升级没有开启：%1。\r\n请检查后再按 Esc。").arg(why);
         return false;
     }
-    if (!f.registry->claim(id, f.files.folder(), &why)) {
+    if (!f.askRegistry().claim(id, f.files.folder(), &why)) {
         *refusal = QStringLiteral("MAC导入升级没有开启：%1").arg(why);
         return false;
     }
     std::vector<RegistryEntry> open;
-    if (!f.registry->unconfirmed(&open, &why)) {
+    if (!f.askRegistry().unconfirmed(&open, &why)) {
         *refusal = unreachable(f, why);
         return false;
     }
@@ -147,7 +148,7 @@ bool registryReady(Session &f, std::vector<SentRow> *unconfirmed, QString *refus
 void releaseRegistry(Session &f)
 {
     if (f.registry)
-        f.registry->release();
+        f.askRegistry().release();
 }
 
 bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<MacRowFault> &faults,
@@ -169,7 +170,7 @@ bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<Ma
         return true;
     std::vector<RegistryEntry> held;
     QString why;
-    if (!f.registry->find(addresses, &held, &why)) {
+    if (!f.askRegistry().find(addresses, &held, &why)) {
         *refusal = QStringLiteral("MAC导入升级没有开启，没有向交换机发送任何内容：无法向MAC地址"
                                   "注册库 %1 查询列表中的地址（%2）。\r\n请检查网络和注册库"
                                   "服务器后再按 Esc。")
@@ -214,7 +215,7 @@ bool reserveAddress(Session &f, const SentRow &sent, QString *refusal)
     r.row = sent.row;
     r.attempt = sent.attempt;
     r.list = sent.list;
-    const ReserveResult result = f.registry->reserve(r);
+    const ReserveResult result = f.askRegistry().reserve(r);
     switch (result.status) {
     case ReserveResult::Status::Reserved:
         return true;
@@ -242,7 +243,7 @@ bool confirmAddress(Session &f, const QString &address, const QString &reportLin
     if (!f.registry)
         return true;
     QString why;
-    if (f.registry->confirm(macRegistryForm(address), reportLine, &why))
+    if (f.askRegistry().confirm(macRegistryForm(address), reportLine, &why))
         return true;
     *problem = QStringLiteral("MAC地址注册库 %1 没有记下这台交换机的确认（%2）：这个地址在注册库"
                               "中仍记为本工位已发送，不会写入别的交换机；注册库恢复后按 Esc，程序"
@@ -255,7 +256,7 @@ bool skipAddress(Session &f, const QString &address, const QString &reason, QStr
 {
     if (!f.registry)
         return true;
-    return f.registry->skip(macRegistryForm(address), reason, why);
+    return f.askRegistry().skip(macRegistryForm(address), reason, why);
 }
 
 } // namespace bt

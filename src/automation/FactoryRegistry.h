@@ -5,7 +5,9 @@
 // query), right before each MAC command (the address recorded as sent by this attempt) and
 // after each switch (the address confirmed). It fails closed: a registry that is configured
 // but cannot be asked keeps MAC programming from starting or stops the run before an
-// address leaves. Without a registry every call here passes.
+// address leaves. Without a registry every call here passes. Every question to the server
+// goes through Session::askRegistry, so what the logs hold is on the disk before a server that
+// is slow to answer keeps the handler waiting.
 
 #include "automation/MacPreflight.h"
 #include "state/MacLedger.h"

@@ -124,14 +124,17 @@ public:
     void clearOutput();
     // Releases all five mode buttons.
     void releaseAllButtons();
+    // The factory's registry (set), for a call that may wait for its server up to the
+    // adapter's time limit: what the logs hold goes to the system first.
+    MacRegistry &askRegistry();
 
     // ---- Logs ------------------------------------------------------------------------------
     // Appends a record to a log the files hold open (Files::appendLog). What the logs hold
     // reaches the disk within about a second, also inside a long handler: it is handed to
     // the system at the first wait, pass of events or append once the oldest of it is
     // kLogWriteAge old (a wait that would take it past that age writes it first), and
-    // whenever the outermost handler returns or a box is about to wait. A write the system
-    // refuses then is reported at once (logsRefused).
+    // whenever the outermost handler returns, a box is about to wait or the registry is
+    // asked. A write the system refuses then is reported at once (logsRefused).
     bool appendLog(const QString &path, QStringView text, QStringView tail, QString *error);
     static constexpr std::chrono::milliseconds kLogWriteAge{500};
 
@@ -144,6 +147,7 @@ protected:
 private:
     // Writes the held logs when their oldest text will be kLogWriteAge old by `by`.
     void writeLogsDue(Clock::Duration by);
+    void writeLogs();
     void closeLogs();
     // Adds what the registry has to tell the operator to Label1.
     void sayRegistryNotice();

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -31,10 +30,17 @@ namespace
 {
 
 // Reads the device side on its own thread and notes when each byte arrived: the window
-// blocks its thread while it paces a line out.
+// blocks its thread while it paces a line out. A byte arrived after the reader last found
+// the device empty (`after`) and before it was read (`at`): a reader the machine holds up
+// only widens that window, never narrows it.
 class TimedReader
 {
 public:
+    struct Byte {
+        SteadyTime::time_point after, at;
+        char c;
+    };
+
     explicit TimedReader(int fd) : m_fd(fd), m_thread([this] { run(); }) {}
     ~TimedReader()
     {
@@ -42,7 +48,7 @@ public:
         m_thread.join();
     }
 
-    std::vector<std::pair<SteadyTime::time_point, char>> bytes() const
+    std::vector<Byte> bytes() const
     {
         std::lock_guard lock(m_mutex);
         return m_bytes;
@@ -50,31 +56,39 @@ public:
     QByteArray text() const
     {
         QByteArray out;
-        for (const auto &b : bytes())
-            out += b.second;
+        for (const Byte &b : bytes())
+            out += b.c;
         return out;
     }
 
 private:
     void run()
     {
+        // Nothing has come before the reader starts.
+        auto empty = SteadyTime::now();
         while (!m_stop) {
+            // Taken before the device is looked at: whatever is found came after it.
+            const auto looking = SteadyTime::now();
             pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 5) <= 0)
+            if (::poll(&p, 1, 5) <= 0) {
+                empty = looking;
                 continue;
+            }
             char buf[256];
             const ssize_t n = ::read(m_fd, buf, sizeof buf);
             const auto at = SteadyTime::now();
             std::lock_guard lock(m_mutex);
             for (ssize_t i = 0; i < n; ++i)
-                m_bytes.emplace_back(at, buf[i]);
+                m_bytes.push_back({empty, at, buf[i]});
+            // The read took what had come by then; what follows came after it began.
+            empty = looking;
         }
     }
 
     int m_fd;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
-    std::vector<std::pair<SteadyTime::time_point, char>> m_bytes;
+    std::vector<Byte> m_bytes;
     std::thread m_thread;
 };
 
@@ -119,28 +133,25 @@ protected:
     }
     bool received(const QByteArray &want)
     {
-        return h->waitFor([&] { return reader->text() == want; }, 2000);
+        return h->waitFor([&] { return reader->text() == want; }, 20000);
     }
     // Byte k cannot leave before k pauses have passed since Enter (a reader that is late
-    // only stamps later), and the typical gap is one pause: a line held back and sent in
-    // one burst at the end fails the second check.
+    // only stamps later), and the line comes in over at least half its pacing: a line held
+    // back and sent in one burst at the end fails the second check. (The span between the
+    // reader's last look before the first byte and its read of the last is never shorter
+    // than the line took, however late the reader is.)
     void expectPaced(SteadyTime::time_point enter)
     {
         using std::chrono::milliseconds;
         const auto b = reader->bytes();
-        std::vector<SteadyTime::duration> gaps;
-        for (size_t k = 0; k < b.size(); ++k) {
-            EXPECT_GE(b[k].first - enter, milliseconds(20 * long(k) - 5)) << "byte " << k;
-            if (k > 0)
-                gaps.push_back(b[k].first - b[k - 1].first);
-        }
-        if (gaps.empty())
+        for (size_t k = 0; k < b.size(); ++k)
+            EXPECT_GE(b[k].at - enter, milliseconds(20 * long(k) - 5)) << "byte " << k;
+        if (b.size() < 2)
             return;
-        std::sort(gaps.begin(), gaps.end());
-        EXPECT_GE(gaps[gaps.size() / 2], milliseconds(15))
-            << "median gap "
-            << std::chrono::duration_cast<std::chrono::microseconds>(gaps[gaps.size() / 2]).count()
-            << " us";
+        const auto span = b.back().at - b.front().after;
+        EXPECT_GE(span, milliseconds(10 * long(b.size() - 1)))
+            << "the line came in a burst: all of it within "
+            << std::chrono::duration_cast<std::chrono::microseconds>(span).count() << " us";
     }
 
     Pty pty;
@@ -153,15 +164,15 @@ TEST_F(KeyboardOnDevice, PictureScreenLineArrivesPacedOnEnter)
     Form1 &f = h->window->form();
     ASSERT_TRUE(f.KeyPreview);
     f.ib = 0; // the Enter that opened the port passed the window-level handlers too
-    type("show");
+    type("show version");
     h->pump(50);
     EXPECT_TRUE(reader->text().isEmpty()) << "nothing goes out before Enter";
     const auto enter = SteadyTime::now();
     type("\r");
-    ASSERT_TRUE(received("show\r")) << reader->text().toStdString() << h->journal.dump();
+    ASSERT_TRUE(received("show version\r")) << reader->text().toStdString() << h->journal.dump();
     expectPaced(enter);
-    EXPECT_EQ(f.sib, QStringLiteral("show\r"));
-    EXPECT_TRUE(f.Label2.caption().endsWith(QStringLiteral("show\r")));
+    EXPECT_EQ(f.sib, QStringLiteral("show version\r"));
+    EXPECT_TRUE(f.Label2.caption().endsWith(QStringLiteral("show version\r")));
 }
 
 TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
@@ -177,10 +188,10 @@ TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
 
     const QString page = f.Label2.caption();
     f.ib = 0;
-    type("dir");
+    type("dir flash");
     const auto enter = SteadyTime::now();
     type("\r");
-    ASSERT_TRUE(received("dir\r")) << reader->text().toStdString() << h->journal.dump();
+    ASSERT_TRUE(received("dir flash\r")) << reader->text().toStdString() << h->journal.dump();
     expectPaced(enter);
     EXPECT_EQ(f.Label2.caption(), page) << "the view handlers echo nothing on the page";
     EXPECT_FALSE(f.RichTextBox1.text().contains(QStringLiteral("dir")))

@@ -24,6 +24,10 @@ namespace
 {
 
 constexpr int kRows = 8;
+// Switches on the line in the run; the list has rows to spare. (With a sixth switch the
+// simulator would record its address as soon as it arrives, before the terminal's report
+// has it, so the two would agree only when the test looked at the right moment.)
+constexpr int kSwitches = 5;
 
 QString serial(int i)
 {
@@ -127,7 +131,8 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
         list +=
             (serial(i).toUpper() + u'\t' + address(i).toUpper() + QStringLiteral("\tport 0/1\n"))
                 .toLatin1();
-        serials += serial(i).toLatin1() + '\n';
+        if (i < kSwitches)
+            serials += serial(i).toLatin1() + '\n';
     }
     writeAll(work.filePath("serials.txt"), serials);
     const QString record = work.filePath("record.txt");
@@ -178,25 +183,26 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     f = &h->window->form();
     EXPECT_DOUBLE_EQ(f->macna, 3);
     powerOnIfIdle(*h, sim);
-    const bool five = h->waitFor([&] { return f->macna >= 5; }, 20000);
+    const bool five = h->waitFor([&] { return f->macna >= kSwitches; }, 20000);
     h->pump(200);
     ASSERT_TRUE(five) << trace(*h);
 
     // The simulator writes its record as each MAC arrives; the terminal's report is
     // written when the switch confirms.
-    EXPECT_EQ(readAll(h->path("/macna.txt")), QByteArray("5\r\n"));
+    EXPECT_EQ(readAll(h->path("/macna.txt")), QByteArray::number(kSwitches) + "\r\n");
     QByteArray want;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kSwitches; ++i)
         want += (serial(i) + u'\t' + address(i) + QStringLiteral("\r\n")).toLatin1();
     EXPECT_EQ(readAll(h->path("/macnamac.txt")), want) << trace(*h);
     EXPECT_EQ(readAll(record), QByteArray(want).replace("\r\n", "\n")) << trace(*h);
-    EXPECT_TRUE(f->window.caption().contains(QStringLiteral("已写入第 5 个MAC地址：") + address(4)))
+    EXPECT_TRUE(f->window.caption().contains(
+        QStringLiteral("已写入第 %1 个MAC地址：").arg(kSwitches) + address(kSwitches - 1)))
         << trace(*h);
 
     // One log per switch holds its confirmation (a switch on the line when the program
     // stopped may also have the start of a second log from the first program).
     collectLogs(*h, logs);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kSwitches; ++i) {
         const QByteArray confirmation =
             "MAC address: " + address(i).replace(u'-', u':').toLatin1() + "\r\n";
         int holding = 0;

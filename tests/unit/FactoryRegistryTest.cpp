@@ -9,6 +9,9 @@
 #include "fakes/FakeRegistry.h"
 #include "fakes/MacRun.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace bt;
@@ -92,6 +95,35 @@ TEST(FactoryRegistry, EachSwitchIsReservedBeforeItsCommandAndConfirmedAfter)
     // The folder's own record is what it always was.
     EXPECT_EQ(a.rig.readFile("/macna.txt"), QByteArray("3\r\n"));
     EXPECT_EQ(a.rig.readFile("/macnamac.txt"), reportOf(0, 3));
+}
+
+// A registry call may keep the handler waiting for the server's time limit: what the switch
+// printed before it is on the disk when the call is made, not only when the handler returns
+// (a kill in the wait loses none of it).
+TEST(FactoryRegistry, TheLogsAreOnTheDiskBeforeACallWaits)
+{
+    auto store = std::make_shared<RegistryStore>();
+    Bench a(QStringLiteral("bench-a"), store, 2);
+    startRun(a.rig);
+    ASSERT_TRUE(a.rig.form->ctrlc) << lastBox(a.rig).toStdString();
+    a.rig.port.receive(kBanner);
+    // The switch log as the disk holds it (not as the program holds it) at each call.
+    QMap<QString, QByteArray> atCall;
+    a.registry.onCall([&](const QString &call) {
+        const QDir logs(a.rig.path("/logs"));
+        const QStringList names = logs.entryList(QDir::Files);
+        QFile log(logs.filePath(names.value(0)));
+        atCall[call] = names.size() == 1 && log.open(QIODevice::ReadOnly) ? log.readAll() : "";
+    });
+    a.rig.port.receive(QStringLiteral("serial number probed\r\n") + kPrompt);
+    a.rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nMAC address: ") +
+                       entryOf(0) + QStringLiteral("\r\n"));
+    ASSERT_TRUE(store->entries[entryOf(0)].confirmedAt.isValid());
+
+    EXPECT_TRUE(atCall.value("reserve").endsWith(kPrompt.toLatin1()))
+        << "at the reservation the disk held: " << atCall.value("reserve").constData();
+    EXPECT_TRUE(atCall.value("confirm").endsWith("MAC address: " + entryOf(0).toLatin1() + "\r\n"))
+        << "at the confirmation the disk held: " << atCall.value("confirm").constData();
 }
 
 // Two benches with overlapping lists: bench B starts before A reached the shared rows, so
