@@ -27,7 +27,8 @@ benchterm_install_missing() {
   fi
 }
 
-# benchterm_build DIR [cmake options...]; BENCHTERM_TARGET names one target to build.
+# benchterm_build DIR [cmake options...]; BENCHTERM_TARGET names the targets to build (separated
+# by blanks; all of them when unset).
 benchterm_build() {
   local dir="$1"
   shift
@@ -35,7 +36,9 @@ benchterm_build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
   if [ -n "${BENCHTERM_TARGET:-}" ]; then
-    cmake --build "$dir" --target "$BENCHTERM_TARGET"
+    local targets
+    read -r -a targets <<<"$BENCHTERM_TARGET"
+    cmake --build "$dir" --target "${targets[@]}"
   else
     cmake --build "$dir"
   fi

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace bt
 {
 
@@ -19,6 +21,54 @@ CommandLine refused(const QString &why)
 }
 
 } // namespace
+
+QStringList withoutWindowSystemOptions(const QStringList &arguments)
+{
+    // Qt's own options (QGuiApplication, QApplication and the X11 platform), with one dash or
+    // two, and those that take the next argument as their value.
+    static const QStringList withValue = {QStringLiteral("platform"),
+                                          QStringLiteral("platformpluginpath"),
+                                          QStringLiteral("platformtheme"),
+                                          QStringLiteral("plugin"),
+                                          QStringLiteral("qwindowgeometry"),
+                                          QStringLiteral("qwindowicon"),
+                                          QStringLiteral("qwindowtitle"),
+                                          QStringLiteral("session"),
+                                          QStringLiteral("display"),
+                                          QStringLiteral("geometry"),
+                                          QStringLiteral("title"),
+                                          QStringLiteral("icon"),
+                                          QStringLiteral("name"),
+                                          QStringLiteral("visual"),
+                                          QStringLiteral("ncols"),
+                                          QStringLiteral("cmap"),
+                                          QStringLiteral("style"),
+                                          QStringLiteral("stylesheet")};
+    static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("testability"),
+                                      QStringLiteral("nograb"),  QStringLiteral("dograb"),
+                                      QStringLiteral("sync"),    QStringLiteral("widgetcount")};
+    static const QStringList attached = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                         QStringLiteral("qmljsdebugger=")};
+    QStringList out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (i == 0 || !a.startsWith(u'-') || a == QLatin1String("--")) {
+            out << a;
+            continue;
+        }
+        const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (withValue.contains(name) && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        if (flags.contains(name) ||
+            std::any_of(attached.begin(), attached.end(),
+                        [&](const QString &p) { return name.startsWith(p); }))
+            continue;
+        out << a;
+    }
+    return out;
+}
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {

@@ -190,7 +190,8 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
         want += (serial(i) + u'\t' + address(i) + QStringLiteral("\r\n")).toLatin1();
     EXPECT_EQ(readAll(h->path("/macnamac.txt")), want) << trace(*h);
     EXPECT_EQ(readAll(record), QByteArray(want).replace("\r\n", "\n")) << trace(*h);
-    EXPECT_TRUE(f->window.caption().contains(QStringLiteral("已写入第 5 个MAC地址：") + address(4)))
+    EXPECT_TRUE(
+        f->window.caption().contains(QStringLiteral("已写入第 5 行的MAC地址：") + address(4)))
         << trace(*h);
 
     // One log per switch holds its confirmation (a switch on the line when the program

@@ -66,7 +66,8 @@ TEST_F(MacSends, AnUnconfirmedSendIsShownAtTheNextEscAndYesSkipsIt)
     answerBox(box, QStringLiteral("y"));
 
     ASSERT_TRUE(waitFor([&] {
-        return readFile(QStringLiteral("macskipped.txt")).startsWith("0\tsn0001\t" + addressOf(1));
+        // Named by its line in the list file, as the operator reads rows.
+        return readFile(QStringLiteral("macskipped.txt")).startsWith("1\tsn0001\t" + addressOf(1));
     })) << readFile(QStringLiteral("macskipped.txt")).constData();
     EXPECT_EQ(readFile(QStringLiteral("macna.txt")), QByteArray("1\r\n"));
     // The next switch gets the next row; the skipped address never goes out again.
