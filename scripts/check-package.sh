@@ -3,8 +3,9 @@
 #   the file list of `cmake --install`, the desktop entry (desktop-file-validate) and the
 #   AppStream metainfo (appstreamcli validate); `cpack -G DEB`, the package's file list and
 #   dependencies, lintian without errors; the packaged program unpacked and started the way
-#   its desktop entry starts it: --version answers, and with no option its files go to
-#   ~/benchterm.
+#   its desktop entry starts it: --version answers, with no option its files go to
+#   ~/benchterm, and the entry's action "操作手册" opens the installed guide, whose pictures
+#   are all there; the sample files are there with what the guide promises.
 # Usage: scripts/check-package.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -18,16 +19,25 @@ cleanup() {
 trap cleanup EXIT
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-expected="usr/bin/benchterm
+expected="$(LC_ALL=C sort <<<"usr/bin/benchterm
 usr/bin/benchterm-switchsim
 usr/share/applications/benchterm.desktop
+usr/share/benchterm/guide/en.html
+usr/share/benchterm/guide/guide.css
+$(cd "$build/guide" && ls images/*.png | sed 's|^|usr/share/benchterm/guide/|')
+usr/share/benchterm/guide/index.html
+usr/share/benchterm/samples/BIOS.txt
+usr/share/benchterm/samples/MACautro.txt
+usr/share/benchterm/samples/OS.txt
+usr/share/benchterm/samples/erase.txt
+usr/share/benchterm/samples/test.txt
 usr/share/doc/benchterm/README.md
 usr/share/doc/benchterm/changelog.gz
 usr/share/doc/benchterm/copyright
 usr/share/icons/hicolor/scalable/apps/benchterm.svg
 usr/share/man/man1/benchterm-switchsim.1.gz
 usr/share/man/man1/benchterm.1.gz
-usr/share/metainfo/org.benchterm.benchterm.metainfo.xml"
+usr/share/metainfo/org.benchterm.benchterm.metainfo.xml")"
 
 fail() {
   echo "check-package: $*" >&2
@@ -51,7 +61,7 @@ packaged="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | 
 [ "$packaged" = "$expected" ] || fail "packaged files differ:
 $(diff <(echo "$expected") <(echo "$packaged"))"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for d in fonts-noto-cjk libqt6widgets6 libqt6serialport6 libpq5 libc6; do
+for d in fonts-noto-cjk xdg-utils libqt6widgets6 libqt6serialport6 libpq5 libc6; do
   [[ ", $depends," == *", $d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
 done
 echo "Depends: $depends"
@@ -73,4 +83,37 @@ for _ in $(seq 200); do
 done
 [ -f "$tmp/home/benchterm/110.txt" ] || fail "started as '$command', no files in ~/benchterm: $(cat "$tmp/run.log")"
 [ ! -e "$tmp/root/usr/bin/110.txt" ] || fail "files were written beside the installed program"
-echo "package $deb: files, validators, lintian and start-up checked"
+
+# The menu entry's action "操作手册" opens the installed guide in the browser (xdg-open, here a
+# stand-in that notes what it was given).
+desktop="$tmp/root/usr/share/applications/benchterm.desktop"
+grep -qx 'Actions=guide;' "$desktop" || fail "the desktop entry has no action guide"
+action="$(sed -n '/^\[Desktop Action guide\]/,/^\[/{s/^Exec=//p}' "$desktop")"
+sed -n '/^\[Desktop Action guide\]/,/^\[/p' "$desktop" | grep -qx 'Name=操作手册' ||
+  fail "the action is not named 操作手册"
+mkdir "$tmp/fakebin"
+printf '#!/bin/sh\nprintf "%%s" "$1" >"%s/opened"\n' "$tmp" >"$tmp/fakebin/xdg-open"
+chmod +x "$tmp/fakebin/xdg-open"
+PATH="$tmp/fakebin:$tmp/root/usr/bin:$PATH" env -u DISPLAY -u WAYLAND_DISPLAY $action >/dev/null
+for _ in $(seq 50); do
+  [ -f "$tmp/opened" ] && break
+  sleep 0.1
+done
+guide="$tmp/root/usr/share/benchterm/guide/index.html"
+[ "$(cat "$tmp/opened" 2>/dev/null)" = "$(readlink -f "$guide")" ] ||
+  fail "'$action' opened '$(cat "$tmp/opened" 2>/dev/null)', not $guide"
+for picture in $(grep -o 'images/[^"]*\.png' "$guide" | sort -u); do
+  [ -s "$tmp/root/usr/share/benchterm/guide/$picture" ] || fail "the guide shows $picture, not installed"
+done
+grep -q '消息表' "$guide" || fail "the installed guide has no message table"
+zcat "$tmp/root/usr/share/man/man1/benchterm.1.gz" | grep -q '/usr/share/benchterm/guide/index.html' ||
+  fail "the man page does not point to the guide"
+# The samples: the list's header, and scripts that say what goes in them (and that the
+# program sends nothing of them as they are: no line of them ends in CR).
+samples="$tmp/root/usr/share/benchterm/samples"
+head -c 30 "$samples/MACautro.txt" | grep -q 'MAC地址' || fail "MACautro.txt has no header"
+for script in BIOS OS test erase; do
+  grep -q '请删去这一行说明' "$samples/$script.txt" || fail "$script.txt says nothing"
+  ! grep -q $'\r' "$samples/$script.txt" || fail "$script.txt holds a line the program would send"
+done
+echo "package $deb: files, validators, lintian, start-up, the guide and the samples checked"

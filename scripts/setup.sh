@@ -8,7 +8,7 @@ BENCHTERM_PACKAGES=(
   fonts-noto-cjk
   xvfb xauth xdotool libxtst-dev
   clang clang-format libclang-rt-14-dev
-  desktop-file-utils appstream lintian dpkg-dev
+  desktop-file-utils appstream lintian dpkg-dev pandoc
   postgresql libpq-dev
   xterm picocom linux-perf valgrind
 )

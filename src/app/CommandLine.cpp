@@ -89,10 +89,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("显示本帮助后退出。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("显示版本号后退出。"));
+    const QCommandLineOption guide(QStringLiteral("guide"),
+                                   QStringLiteral("在网页浏览器中打开操作手册后退出。"));
     const QCommandLineOption folder(QStringLiteral("folder"),
                                     QStringLiteral("程序文件夹（必须已经存在）。"),
                                     QStringLiteral("DIR"));
-    parser.addOptions({help, version, folder});
+    parser.addOptions({help, version, guide, folder});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -124,6 +126,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return refused(QStringLiteral("多余的参数 %1。").arg(parser.positionalArguments().first()));
+    if (parser.isSet(guide)) {
+        c.guide = true;
+        return c;
+    }
     if (parser.isSet(folder)) {
         const QFileInfo dir(parser.value(folder));
         if (parser.value(folder).isEmpty() || !dir.exists())

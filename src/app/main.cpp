@@ -1,6 +1,7 @@
 // benchterm: the serial console terminal of the switch preparation bench.
 
 #include "app/CommandLine.h"
+#include "app/Guide.h"
 #include "app/MainWindow.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryConfig.h"
@@ -37,6 +38,11 @@ int main(int argc, char *argv[])
     const bt::CommandLine options = bt::parseCommandLine(bt::withoutWindowSystemOptions(raw));
     if (options.exitCode >= 0)
         return finish(options);
+    if (options.guide) {
+        // No window: the guide opens in the desktop's browser.
+        QCoreApplication core(argc, argv);
+        return bt::openGuide(QCoreApplication::applicationDirPath());
+    }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("benchterm"));

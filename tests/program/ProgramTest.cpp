@@ -125,6 +125,37 @@ INSTANTIATE_TEST_SUITE_P(
                (std::get<1>(i.param) ? "WithoutADisplay" : "");
     });
 
+// --guide opens the operator's guide (here the build's, beside the program) with xdg-open
+// and starts no window: the same without a display.
+TEST(Guide, OpensTheGuideInTheBrowserWithoutAWindow)
+{
+    if (!QFileInfo::exists(QStringLiteral(BENCHTERM_GUIDE_PAGE)))
+        GTEST_SKIP() << "the guide is not built here (BENCHTERM_GUIDE=OFF)";
+    QTemporaryDir dir;
+    const QString opened = dir.filePath(QStringLiteral("opened"));
+    QFile fake(dir.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" >'%1'\n").arg(opened).toUtf8());
+    fake.close();
+    fake.setPermissions(fake.permissions() | QFile::ExeOwner);
+    QProcessEnvironment env = offscreen();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("PATH"), dir.path() + u':' + env.value(QStringLiteral("PATH")));
+
+    const Finished r = run(kProgram, {QStringLiteral("--guide")}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString page = QFileInfo(QStringLiteral(BENCHTERM_GUIDE_PAGE)).canonicalFilePath();
+    EXPECT_TRUE(r.out.contains(page)) << r.out.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(opened) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile got(opened);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly)) << "xdg-open was not started";
+    EXPECT_EQ(QString::fromUtf8(got.readAll()), page);
+}
+
 // Starts the program, waits until the capture log appears in the expected folder (start-up
 // rewrites it), then ends the program.
 bool startsWithFilesIn(const QString &program, const QStringList &args,
