@@ -136,7 +136,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     if (!counted || !reported || !journaled || !confirmed) {
         QStringList problems;
         if (!counted)
-            problems << QStringLiteral("MAC行号文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
+            problems << QStringLiteral("MAC计数文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
                                        "时程序先把 %3 写入 macna.txt，写入成功才继续；在此之前"
                                        "本程序一直占用这个文件夹的MAC地址列表。若要关闭程序，"
                                        "请先把 macna.txt 改为 %3。")
@@ -210,7 +210,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
             f,
             QStringLiteral("没有向交换机发送MAC地址 %1：它已在 %2 发送过（%3序列号“%4”），"
                            "没有收到确认。\r\n已退出MAC模式！请按 Esc：程序会显示这一行，"
-                           "请查看那台交换机后决定。")
+                           "请查看那台交换机后决定。线上这台交换机停在启动菜单，继续前请重启它。")
                 .arg(address, spent->sentAt,
                      spent->line > 0 ? lineText(spent->line) + u'，' : QString(), spent->serial));
     }
@@ -264,7 +264,7 @@ bool saveUnsavedCounter(Session &f)
         return true;
     }
     refuseStart(f,
-                QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）。\r\n"
+                QStringLiteral("MAC计数文件 %1 仍然无法写入（%2）。\r\n"
                                "MAC导入升级没有开启：macna.txt 必须先写成 %3（已写完的地址行数），"
                                "以免同一MAC地址写入两台交换机。请检查磁盘后再按 Esc。")
                     .arg(f.files.path(file::macRow), why)
@@ -385,7 +385,7 @@ bool chooseStartRow(Session &f, const QString &list, double fileRow, double *sta
 void macSwitchOn(Session &f)
 {
     if (!f.macnaProblem.isEmpty()) {
-        refuseStart(f, QStringLiteral("MAC行号文件 %1 %2。\r\n"
+        refuseStart(f, QStringLiteral("MAC计数文件 %1 %2。\r\n"
                                       "MAC导入升级没有开启：请在 macna.txt 中写入列表中已经写完的"
                                       "地址行数（新列表写 0），然后重新启动程序。")
                            .arg(f.files.path(file::macRow), f.macnaProblem));
@@ -415,7 +415,7 @@ void macSwitchOn(Session &f)
     const double fileRow = counterFileRow(f);
     if (!macnaUsable(fileRow) || !macnaUsable(f.macna)) {
         refuseStart(
-            f, QStringLiteral("MAC行号文件 %1 中的数 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
+            f, QStringLiteral("MAC计数文件 %1 中的数 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
                               "MAC导入升级没有开启：请把 macna.txt 改为列表中已经写完的地址行数"
                               "（新列表写 0），然后重新启动程序。")
                    .arg(f.files.path(file::macRow))
@@ -455,7 +455,7 @@ void macSwitchOn(Session &f)
     }
     // The counter file and the ledger say which list and row the folder is at.
     if (start != fileRow && !writeCounter(f, start, &why)) {
-        refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC行号文件 %1 无法写入（%2）。\r\n"
+        refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC计数文件 %1 无法写入（%2）。\r\n"
                                       "请检查磁盘后再按 Esc。")
                            .arg(f.files.path(file::macRow), why));
         return;
@@ -550,7 +550,7 @@ bool macMayClose(Session &f)
         return true;
     }
     const QString text =
-        QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）：它的新值 %3 还没有保存。\r\n"
+        QStringLiteral("MAC计数文件 %1 仍然无法写入（%2）：它的新值 %3 还没有保存。\r\n"
                        "关闭前请把 macna.txt 改为 %3。已经发送过的地址记在发送记录 %4 中，不会"
                        "再次发送。\r\n仍要关闭程序吗？")
             .arg(f.files.path(file::macRow), why)

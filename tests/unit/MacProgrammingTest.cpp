@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"counterNegative", "-1", macList(3), "macna.txt"},
                       RefusalCase{"counterBeyondTable", "3001", macList(3), "macna.txt"},
                       RefusalCase{"counterNotWhole", "2.5", macList(3), "macna.txt"},
-                      RefusalCase{"counterGarbled", "x7", macList(3), "不是行号"},
+                      RefusalCase{"counterGarbled", "x7", macList(3), "不是一个数"},
                       RefusalCase{"counterEmpty", "", macList(3), "空"},
                       RefusalCase{"missingList", "0", QByteArray(), "MACautro.txt"},
                       RefusalCase{"tooManyRows", "0", macList(3001), "3000"}),

@@ -265,6 +265,7 @@ QString areaOf(const QString &file)
 {
     static const QList<std::pair<const char *, const char *>> areas = {
         {"app/CommandLine", "命令行"},
+        {"app/Guide", "命令行"},
         {"app/main", "启动"},
         {"app/MainWindow", "窗口"},
         {"platform/ProgramFolder", "启动"},
