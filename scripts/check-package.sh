@@ -52,10 +52,31 @@ $(diff <(echo "$expected") <(echo "$installed"))"
 desktop-file-validate "$tmp/install/usr/share/applications/benchterm.desktop"
 appstreamcli validate --no-net "$tmp/install/usr/share/metainfo/org.benchterm.benchterm.metainfo.xml"
 
-echo "-- cpack -G DEB"
 rm -f "$build"/package/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
 deb="$build/package/benchterm_${version}_$(dpkg --print-architecture).deb"
+if [ "$build" = "$PWD/build" ]; then
+  # The README's package commands, as written, from the top of the checkout: all but the
+  # install, whose package must be the one they made.
+  echo "-- the README's package commands"
+  commands="$(awk '/^<!-- package-commands -->$/ {on = 1; next}
+                   on == 1 && /^```/ {on = 2; next}
+                   on == 2 && /^```/ {exit}
+                   on == 2 {print}' README.md)"
+  [ -n "$commands" ] || fail "the README has no package commands"
+  while IFS= read -r line; do
+    line="${line%%#*}"
+    if [[ "$line" == sudo\ apt\ install\ * ]]; then
+      read -r installs _ <<<"${line#sudo apt install }"
+      [ "$(readlink -f "$installs")" = "$deb" ] || fail "the README installs $installs, not $deb"
+    elif [ -n "${line// /}" ]; then
+      echo "\$ $line"
+      bash -c "set -e; $line" >/dev/null || fail "the README's '$line' failed"
+    fi
+  done <<<"$commands"
+else
+  echo "-- cpack -G DEB"
+  (cd "$build" && cpack -G DEB >/dev/null)
+fi
 [ -f "$deb" ] || fail "no package $deb"
 packaged="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)"
 [ "$packaged" = "$expected" ] || fail "packaged files differ:
@@ -71,7 +92,8 @@ echo "-- the packaged program"
 dpkg-deb -x "$deb" "$tmp/root"
 out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$tmp/root/usr/bin/benchterm" --version)"
 [ "$out" = "benchterm $version" ] || fail "--version said: $out"
-command="$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/benchterm.desktop")"
+command="$(sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/{s/^Exec=//p}' \
+  "$tmp/root/usr/share/applications/benchterm.desktop")"
 mkdir "$tmp/home"
 HOME="$tmp/home" QT_QPA_PLATFORM=offscreen PATH="$tmp/root/usr/bin:$PATH" \
   env -u BENCHTERM_DIR $command >"$tmp/run.log" 2>&1 &
