@@ -7,6 +7,7 @@
 #include "FuzzInput.h"
 #include "fakes/Rig.h"
 
+#include <QFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -36,6 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bt::fake::Rig &r = rig();
     bt::Form1 &f = *r.form;
     r.journal.clear();
+    // Each input starts a MAC run afresh: no sends, report or counter of the inputs before.
+    for (const char *name : {"/macsent.txt", "/macskipped.txt", "/macnamac.txt", "/macna.txt"})
+        QFile::remove(r.path(QString::fromLatin1(name)));
     f.Form_Load();
     r.openPort();
 

@@ -11,6 +11,8 @@ BENCHTERM_PACKAGES=(
   desktop-file-utils appstream lintian dpkg-dev pandoc
   postgresql libpq-dev
   xterm picocom linux-perf valgrind
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  binutils-mingw-w64-x86-64 wine wine64 nsis icu-devtools
 )
 
 benchterm_install_missing() {

@@ -4,12 +4,12 @@
 // presses and releases, clicks, resizes, close) into calls of Form1's handlers. It holds
 // no behaviour of its own.
 
+#include "app/NativeSerialPort.h"
 #include "platform/CoreEventLoop.h"
 #include "platform/Files.h"
 #include "platform/MemoryTextView.h"
 #include "platform/qt/CanvasWidget.h"
 #include "platform/qt/QtControls.h"
-#include "platform/qt/QtSerialPort.h"
 #include "platform/qt/QtServices.h"
 #include "platform/qt/QtTextView.h"
 #include "session/Form1.h"
@@ -42,7 +42,7 @@ public:
     void load();
 
     Form1 &form() { return *m_form; }
-    QtSerialPort &port() { return m_port; }
+    NativeSerialPort &port() { return m_port; }
     QLineEdit *text1() const { return m_text1.widget(); }
     QPlainTextEdit *richTextBox1() const { return m_rtb1.widget(); }
     QPlainTextEdit *richTextBox3() const { return m_rtb3.widget(); }
@@ -68,7 +68,7 @@ private:
     void pressOption(int index);
 
     // Widgets (children of this window; Qt deletes them).
-    QtSerialPort m_port;
+    NativeSerialPort m_port;
     QtTextView m_rtb1;
     MemoryTextView m_rtb2;
     QtTextView m_rtb3;

@@ -5,9 +5,11 @@
 #include "app/MainWindow.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryConfig.h"
+#include "platform/TextCodec.h"
 #include "platform/postgres/PgMacRegistry.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <memory>
@@ -46,6 +48,13 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("benchterm"));
+
+    // Without GB18030 the serial line and every file would be garbled: refuse clearly.
+    if (const QString missing = bt::missingCodecMessage(); !missing.isEmpty()) {
+        std::fputs((missing + u'\n').toLocal8Bit().constData(), stderr);
+        QMessageBox::critical(nullptr, QStringLiteral("benchterm"), missing);
+        return 1;
+    }
 
     const bt::ProgramFolder folder = bt::programFolder(options.folder);
     bt::DiskFiles files(folder.path);

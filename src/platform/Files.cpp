@@ -11,12 +11,45 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
 namespace bt
 {
+
+namespace
+{
+#ifdef _WIN32
+// The C library's descriptors on Windows: binary (no LF to CR LF), not inherited; the path
+// in UTF-16, so that any folder name works.
+int openForAppend(const QString &path)
+{
+    return ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()),
+                    _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+int syncToDisk(int fd)
+{
+    return ::_commit(fd);
+}
+#else
+int openForAppend(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                  0666);
+}
+int syncToDisk(int fd)
+{
+    return ::fsync(fd);
+}
+#endif
+} // namespace
 
 QString Files::path(const QString &literal) const
 {
@@ -155,7 +188,7 @@ bool DiskFiles::append(const QString &path, const QString &text, QString *error)
     const QByteArray bytes = encodeGb18030(text);
     if (f.write(bytes) != bytes.size() || !f.flush())
         return fail(error, f);
-    if (::fsync(f.handle()) != 0) {
+    if (syncToDisk(f.handle()) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(errno));
         return false;
@@ -187,8 +220,7 @@ qsizetype writeOut(int fd, const QByteArray &bytes, QString *error)
 bool DiskFiles::HeldLog::open(const QString &path, QString *error)
 {
     if (fd < 0)
-        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                    0666);
+        fd = openForAppend(path);
     if (fd < 0 && error)
         *error = QString::fromLocal8Bit(strerror(errno));
     return fd >= 0;
@@ -273,7 +305,7 @@ bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QStr
     const QByteArray bytes = encodeGb18030(text);
     if (f.write(bytes) != bytes.size() || !f.flush())
         return fail(error, f);
-    if (::fsync(f.handle()) != 0) {
+    if (syncToDisk(f.handle()) != 0) {
         if (error)
             *error = QString::fromLocal8Bit(strerror(errno));
         f.cancelWriting();

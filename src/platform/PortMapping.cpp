@@ -52,6 +52,12 @@ PortPath devicePathForComm(long long n, const QString &portsFile)
         p.mappedBy = portsFile;
         return p;
     }
+#ifdef _WIN32
+    // Windows names the ports itself: COM N is the device COMN.
+    p.path = QStringLiteral("COM") + QString::number(n);
+    p.tried << p.path;
+    return p;
+#else
     const long long index = n - 1;
     for (const char *stem : {"/dev/ttyUSB", "/dev/ttyACM", "/dev/ttyS"}) {
         const QString candidate = QString::fromLatin1(stem) + QString::number(index);
@@ -62,6 +68,7 @@ PortPath devicePathForComm(long long n, const QString &portsFile)
         }
     }
     return p;
+#endif
 }
 
 QStringList describeSerialPorts(const QStringList &systemLocations, const QString &byIdFolder)

@@ -4,7 +4,8 @@
 //   2. the [ports] entry COM<N> of the ports file (benchterm.ini in the program folder, read
 //      with QSettings as INI each time a port is opened), typically a stable
 //      /dev/serial/by-id/ name; a mapped device that is missing is not replaced by another;
-//   3. the first that exists of /dev/ttyUSB(N-1), /dev/ttyACM(N-1), /dev/ttyS(N-1).
+//   3. the first that exists of /dev/ttyUSB(N-1), /dev/ttyACM(N-1), /dev/ttyS(N-1); on
+//      Windows, the system's own name COMN.
 // Also the listing of the serial ports that exist, by their stable names, for the operator's
 // message when a port cannot be opened.
 

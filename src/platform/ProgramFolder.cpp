@@ -3,12 +3,28 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace bt
 {
 
 namespace
 {
+
+// Whether this user may create files in the folder. Windows keeps the right in the folder's
+// access list, which QFileInfo does not read (a folder under Program Files looks writable to
+// it): there a file is made and removed to find out.
+bool isWritableFolder(const QString &folder)
+{
+#ifdef _WIN32
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("benchterm-XXXXXX.tmp")));
+    return probe.open();
+#else
+    return QFileInfo(folder).isWritable();
+#endif
+}
 
 bool isInstalledBinFolder(const QString &folder)
 {
@@ -33,7 +49,7 @@ ProgramFolder chooseProgramFolder(const ProgramFolderInputs &in)
         f.source = ProgramFolder::Source::Environment;
         return f;
     }
-    if (QFileInfo(in.executableFolder).isWritable() && !isInstalledBinFolder(in.executableFolder)) {
+    if (isWritableFolder(in.executableFolder) && !isInstalledBinFolder(in.executableFolder)) {
         f.path = in.executableFolder;
         f.source = ProgramFolder::Source::Executable;
         return f;
@@ -55,7 +71,14 @@ ProgramFolder programFolder(const QString &option)
     in.option = option;
     in.environment = QString::fromLocal8Bit(qgetenv("BENCHTERM_DIR"));
     in.executableFolder = QCoreApplication::applicationDirPath();
+#ifdef _WIN32
+    // The user's own application data folder: the benchterm folder goes there.
+    in.home = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    if (in.home.isEmpty())
+        in.home = QDir::homePath();
+#else
     in.home = QDir::homePath();
+#endif
     return chooseProgramFolder(in);
 }
 

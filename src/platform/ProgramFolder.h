@@ -6,7 +6,9 @@
 //   3. the executable's folder, when it is writable and is not the bin folder of an
 //      installed copy (a bin folder beside share/applications/benchterm.desktop: the files
 //      of an operator never go into /usr/bin, even for root);
-//   4. ~/benchterm, created when missing.
+//   4. ~/benchterm, created when missing; on Windows %LOCALAPPDATA%\benchterm (the user's
+//      own application data folder), since an installed program's folder under Program Files
+//      is not the user's to write.
 
 #include <QString>
 
@@ -25,7 +27,7 @@ struct ProgramFolderInputs {
     QString option;           // --folder, empty when not given
     QString environment;      // BENCHTERM_DIR, empty when not set
     QString executableFolder; // the folder of the running executable
-    QString home;             // the user's home folder
+    QString home;             // the user's home folder (Windows: %LOCALAPPDATA%)
 };
 
 ProgramFolder chooseProgramFolder(const ProgramFolderInputs &in);

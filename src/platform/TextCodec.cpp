@@ -25,6 +25,15 @@ QString decodeFileBytes(const QByteArray &bytes, bool *clean)
     return gbText;
 }
 
+QString missingCodecMessage(const char *name)
+{
+    if (QStringDecoder(name).isValid() && QStringEncoder(name).isValid())
+        return QString();
+    return QStringLiteral("本系统缺少 %1 编码转换（ICU），无法收发和保存中文，程序不能运行。"
+                          "请重新安装 benchterm。")
+        .arg(QLatin1StringView(name));
+}
+
 void appendGb18030(QByteArray &out, QStringView text)
 {
     // ASCII is the same in GB18030: most scripts, lists and logs need no converter.

@@ -12,6 +12,9 @@ namespace bt
 // given, tells whether every byte was valid in the encoding used (a byte that was not is
 // read as U+FFFD).
 QString decodeFileBytes(const QByteArray &bytes, bool *clean = nullptr);
+// Empty when this system converts the encoding (GB18030: Qt with ICU, which the Windows
+// program carries with it); otherwise the operator's message why the program cannot work.
+QString missingCodecMessage(const char *name = "GB18030");
 // Text to the bytes written to files and to the port.
 QByteArray encodeGb18030(const QString &text);
 // The same bytes, added at the end of out (ASCII goes straight in, without a converter).

@@ -5,8 +5,10 @@
 // switch received, line by line.
 
 #include "support/Harness.h"
+#include "support/LineMonitor.h"
 #include "support/Pty.h"
 #include "support/SwitchProcess.h"
+#include "support/UpgradeJob.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,12 +18,9 @@
 
 #ifdef BENCHTERM_SWITCHSIM
 
-#include <atomic>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace bt;
@@ -29,78 +28,6 @@ using namespace bt::test;
 
 namespace
 {
-
-// Relays bytes both ways between the terminal's device and the simulator on its own
-// thread (the terminal blocks its thread while it pours a script), recording both streams.
-class LineMonitor
-{
-public:
-    LineMonitor(Pty &terminalSide, int switchFd) : m_terminal(terminalSide), m_switch(switchFd)
-    {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~LineMonitor()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    QByteArray toSwitch() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_toSwitch;
-    }
-    QByteArray fromSwitch() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_fromSwitch;
-    }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            const QByteArray down = m_terminal.readFor(5);
-            if (!down.isEmpty()) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_toSwitch += down;
-                }
-                writeAll(m_switch, down);
-            }
-            char buf[4096];
-            const ssize_t n = ::read(m_switch, buf, sizeof buf);
-            if (n > 0) {
-                const QByteArray up(buf, n);
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_fromSwitch += up;
-                }
-                m_terminal.write(up);
-            }
-        }
-    }
-    static void writeAll(int fd, const QByteArray &bytes)
-    {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-            } else {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 50);
-            }
-        }
-    }
-
-    Pty &m_terminal;
-    int m_switch;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    QByteArray m_toSwitch;
-    QByteArray m_fromSwitch;
-};
 
 const QString kBoxRestart =
     QStringLiteral("bios升级完毕！\r\n下一步，准备升级os文件，请打开wftp32设置OS文件的ftp下载地址；"
@@ -115,30 +42,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-// What the switch received, cut at its line feeds (a script's line ends reach it as the LF
-// that begins the next line, so each entry is one command, led by any control character
-// that came before it).
-QList<QByteArray> linesOf(const QByteArray &bytes)
-{
-    return bytes.split('\n');
-}
-
-std::string visible(const QList<QByteArray> &lines)
-{
-    std::string out;
-    for (const QByteArray &l : lines) {
-        out += "  [";
-        for (char c : l) {
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += "^" + std::string(1, char(c + '@'));
-            else
-                out += c;
-        }
-        out += "]\n";
-    }
-    return out;
 }
 
 struct UpgradeRun {
@@ -157,9 +60,8 @@ void startUpgrade(UpgradeRun &r, Answer question)
     qputenv("BENCHTERM_COM5", r.pty->devicePath().toLocal8Bit());
     r.h = std::make_unique<Harness>();
     Harness &h = *r.h;
-    writeFile(h.path("/BIOS.txt"), "setenv serverip 192.168.1.100\r\nupgrade bios\r\n\r\n");
-    writeFile(h.path("/OS.txt"), "setenv osfile system.bin\r\nupgrade os\r\n\r\n");
-    writeFile(h.path("/test.txt"), "admin\r\nsecret\r\nhostname BENCH-SW\r\nend\r\n\r\n");
+    for (const auto &[name, bytes] : kUpgradeScripts)
+        writeFile(h.path(u'/' + name), bytes);
     h.openPort(5, {Answer::Yes});
     Form1 &f = h.window->form();
     ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
@@ -207,18 +109,7 @@ TEST(UpgradeEndToEnd, YesRunsTheWholeJobAndImportsTheTestConfiguration)
                               r.monitor->fromSwitch().toStdString() + h.journal.dump();
     ASSERT_TRUE(done) << trace;
 
-    const QList<QByteArray> want{"\x02setenv serverip 192.168.1.100",
-                                 "upgrade bios",
-                                 "\x02setenv osfile system.bin",
-                                 "upgrade os",
-                                 "\x05"
-                                 "admin",
-                                 "secret",
-                                 "hostname BENCH-SW",
-                                 "end",
-                                 "\r",
-                                 ""};
-    EXPECT_EQ(got, want) << trace;
+    EXPECT_EQ(got, kUpgradeWireWithConfiguration) << trace;
 
     ASSERT_EQ(h.dialogs.shown().size(), 4u) << trace; // the baud rate, then the job's three
     EXPECT_EQ(h.dialogs.shown()[1].text, kBoxRestart);

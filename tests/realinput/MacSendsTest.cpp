@@ -13,10 +13,38 @@ namespace bt::test
 namespace
 {
 
-using MacSends = RealWindow;
+class MacSends : public RealWindow
+{
+protected:
+    // The program started, the port open, machine control, Esc: MAC programming on.
+    void startMac()
+    {
+        start();
+        openPort();
+        click(Ctl::Mode);
+        settled();
+        esc();
+    }
+    void esc()
+    {
+        focusMain();
+        x->key(QStringLiteral("Escape"));
+        settled();
+    }
+    // The switch boots to its boot loader and takes the command of the address; what it
+    // received is returned.
+    QByteArray switchTakes(const QByteArray &address)
+    {
+        wire();
+        device(kBanner);
+        waitWire("\x02");
+        device(kPrompt);
+        return waitWire("m " + address);
+    }
 
-const QByteArray kBanner = "BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n";
-const QByteArray kPrompt = "\r\n[Boot]: ";
+    static inline const QByteArray kBanner = "BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n";
+    static inline const QByteArray kPrompt = "\r\n[Boot]: ";
+};
 
 QByteArray listOf(int first, int rows)
 {
@@ -38,26 +66,15 @@ TEST_F(MacSends, AnUnconfirmedSendIsShownAtTheNextEscAndYesSkipsIt)
 {
     writeFile(QStringLiteral("MACautro.txt"), listOf(1, 3));
     writeFile(QStringLiteral("macna.txt"), "0\r\n");
-    start();
-    openPort();
-    click(Ctl::Mode);
-    settled();
-    focusMain();
-    x->key(QStringLiteral("Escape"));
-    settled();
+    startMac();
 
     // The switch boots, takes row 0's address, and says nothing more.
-    device(kBanner);
-    ASSERT_TRUE(waitWire("\x02").contains('\x02')) << "no break-in";
-    device(kPrompt);
-    ASSERT_TRUE(waitWire("m " + addressOf(1)).contains("m " + addressOf(1)));
+    ASSERT_TRUE(switchTakes(addressOf(1)).contains("m " + addressOf(1)));
     EXPECT_TRUE(readFile(QStringLiteral("macsent.txt")).contains(addressOf(1)))
         << "the address went out before it was recorded";
 
     // The operator leaves MAC programming and comes back to it.
-    focusMain();
-    x->key(QStringLiteral("Escape"));
-    settled();
+    esc();
     focusMain();
     x->key(QStringLiteral("Escape"));
     const unsigned long box = waitBox(QStringLiteral("串口通信"));
@@ -71,11 +88,7 @@ TEST_F(MacSends, AnUnconfirmedSendIsShownAtTheNextEscAndYesSkipsIt)
     })) << readFile(QStringLiteral("macskipped.txt")).constData();
     EXPECT_EQ(readFile(QStringLiteral("macna.txt")), QByteArray("1\r\n"));
     // The next switch gets the next row; the skipped address never goes out again.
-    wire();
-    device(kBanner);
-    waitWire("\x02");
-    device(kPrompt);
-    const QByteArray sent = waitWire("m " + addressOf(2));
+    const QByteArray sent = switchTakes(addressOf(2));
     EXPECT_TRUE(sent.contains("m " + addressOf(2))) << sent.constData();
     EXPECT_FALSE(sent.contains(addressOf(1)));
 }
@@ -84,24 +97,13 @@ TEST_F(MacSends, ANewListSaysWhereItStarts)
 {
     writeFile(QStringLiteral("MACautro.txt"), listOf(1, 2));
     writeFile(QStringLiteral("macna.txt"), "0\r\n");
-    start();
-    openPort();
-    click(Ctl::Mode);
-    settled();
-    focusMain();
-    x->key(QStringLiteral("Escape"));
-    settled();
-    device(kBanner);
-    waitWire("\x02");
-    device(kPrompt);
-    waitWire("m " + addressOf(1));
+    startMac();
+    switchTakes(addressOf(1));
     device("m " + addressOf(1) + "\r\nMAC address: 00:1a:2b:3c:4d:01\r\n");
     ASSERT_TRUE(waitFor([&] { return readFile(QStringLiteral("macna.txt")) == "1\r\n"; }));
 
     // A new list, and the counter set back for it, as the guide says.
-    focusMain();
-    x->key(QStringLiteral("Escape"));
-    settled();
+    esc();
     writeFile(QStringLiteral("MACautro.txt"), listOf(20, 3));
     writeFile(QStringLiteral("macna.txt"), "0\r\n");
     focusMain();
@@ -110,30 +112,17 @@ TEST_F(MacSends, ANewListSaysWhereItStarts)
     ASSERT_NE(box, 0u) << "the new list was not named";
     keep(x->grab(box), QStringLiteral("new-list"));
     answerBox(box, QStringLiteral("Return"));
-    wire();
-    device(kBanner);
-    waitWire("\x02");
-    device(kPrompt);
-    const QByteArray sent = waitWire("m " + addressOf(20));
+    const QByteArray sent = switchTakes(addressOf(20));
     EXPECT_TRUE(sent.contains("m " + addressOf(20))) << sent.constData();
 }
 
 TEST_F(MacSends, ClosingWithTheRowCounterUnwrittenAsksFirst)
 {
     writeFile(QStringLiteral("MACautro.txt"), listOf(1, 3));
-    start();
-    openPort();
-    click(Ctl::Mode);
-    settled();
-    focusMain();
-    x->key(QStringLiteral("Escape"));
-    settled();
+    startMac();
     // The counter file cannot be replaced: a folder stands where it goes.
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("macna.txt")));
-    device(kBanner);
-    waitWire("\x02");
-    device(kPrompt);
-    waitWire("m " + addressOf(1));
+    switchTakes(addressOf(1));
     device("m " + addressOf(1) + "\r\nMAC address: 00:1a:2b:3c:4d:01\r\n");
     const unsigned long told = waitBox(QStringLiteral("串口通信"));
     ASSERT_NE(told, 0u) << "the failed counter write was not told";

@@ -140,9 +140,11 @@ void MemoryFiles::flush(const QString &path)
     const auto it = m_held.find(path);
     if (it == m_held.end())
         return;
+    // path may be the held entry's own key: it goes with the entry.
+    const QString file = it->first;
     const QByteArray bytes = std::move(it->second);
     m_held.erase(it);
-    m_disk.files[path] += bytes;
+    m_disk.files[file] += bytes;
 }
 
 LogRefusals MemoryFiles::writeHeld()

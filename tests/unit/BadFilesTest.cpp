@@ -3,6 +3,7 @@
 // does not hold, and leaves the file as it was. Also: the size limit and the tail read of
 // text files, and a program folder that cannot be written.
 
+#include "fakes/Permissions.h"
 #include "fakes/Rig.h"
 #include "platform/TextCodec.h"
 
@@ -16,7 +17,6 @@
 #include <optional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace bt;
 using namespace bt::fake;
@@ -73,7 +73,7 @@ const std::vector<Form> kForms = {
 
 bool runningAsRoot()
 {
-    return ::geteuid() == 0;
+    return !permissionBitsBindUs();
 }
 
 // What the file is for decides what its lines hold.

@@ -14,6 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 using namespace bt;
 
 namespace
@@ -50,6 +57,20 @@ TEST(FolderLock, OneOwnerAtATimeAndAnUnnamedOldLockIsTakenOver)
 }
 
 // How many descriptors of this process have the file open.
+#ifdef _WIN32
+// Windows has no list of a process's descriptors: a file some handle holds open refuses an
+// open that shares nothing with it. So this tells 1 (open, by one or more) or 0.
+int openCount(const QString &path)
+{
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ, 0,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return 0;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+}
+#else
 int openCount(const QString &path)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
@@ -59,6 +80,7 @@ int openCount(const QString &path)
         n += QFileInfo(fds.filePath(fd)).symLinkTarget() == target ? 1 : 0;
     return n;
 }
+#endif
 
 QByteArray contents(const QString &path)
 {

@@ -1,4 +1,5 @@
-// Which device a COM number opens (environment, ports file, the ttyUSB/ttyACM/ttyS scan) and
+// Which device a COM number opens (environment, ports file, the ttyUSB/ttyACM/ttyS scan or
+// Windows' own COMN) and
 // how the serial ports are listed for the operator (stable by-id names first).
 
 #include "platform/PortMapping.h"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 using namespace bt;
@@ -50,17 +50,23 @@ TEST_P(PortsFile, MapsTheNumberToItsDevice)
         writeFile(ini, *c.portsFile);
     const QByteArray envName = "BENCHTERM_COM" + QByteArray::number(c.n);
     if (c.environment)
-        ::setenv(envName.constData(), c.environment, 1);
+        qputenv(envName.constData(), c.environment);
     const PortPath p = devicePathForComm(c.n, ini);
-    ::unsetenv(envName.constData());
+    qunsetenv(envName.constData());
 
     if (c.expectedPath) {
         EXPECT_EQ(p.path, QString::fromUtf8(c.expectedPath));
         EXPECT_EQ(p.tried, QStringList{p.path});
         EXPECT_EQ(p.mappedBy, c.fromPortsFile ? ini : QString::fromLatin1(envName));
     } else {
+#ifdef _WIN32
+        // Windows names the port itself.
+        EXPECT_EQ(p.path, QStringLiteral("COM") + QString::number(c.n));
+        EXPECT_EQ(p.tried, QStringList{p.path});
+#else
         const QString index = QString::number(c.n - 1);
         EXPECT_EQ(p.tried.first(), QStringLiteral("/dev/ttyUSB") + index);
+#endif
         EXPECT_TRUE(p.mappedBy.isEmpty());
     }
 }
@@ -98,6 +104,8 @@ TEST(PortsFileReading, AChangedFileCountsAtTheNextOpen)
     EXPECT_EQ(devicePathForComm(1, ini).path, QStringLiteral("/dev/serial/by-id/usb-second"));
 }
 
+#ifndef _WIN32
+// Linux only: Windows lists its COM names itself.
 TEST(SerialPortListing, StableNamesWithTheirCurrentDevicesThenTheRest)
 {
     QTemporaryDir dir;
@@ -128,5 +136,6 @@ TEST(SerialPortListing, StableNamesWithTheirCurrentDevicesThenTheRest)
               QStringList{s0})
         << "a machine without USB adapters has no by-id folder";
 }
+#endif
 
 } // namespace

@@ -2,6 +2,7 @@
 // an installed bin folder, else ~/benchterm (created); and the start-up note naming it.
 
 #include "platform/ProgramFolder.h"
+#include "fakes/Permissions.h"
 #include "support/InstalledLayout.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using namespace bt;
 using Source = ProgramFolder::Source;
@@ -91,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProgramFolderHome, ReadOnlyExecutableFolderFallsBackToHome)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: a folder without write permission is still writable";
+    if (!fake::permissionBitsBindUs())
+        GTEST_SKIP() << "as root or on Windows a folder without write permission bits is still "
+                        "writable";
     QTemporaryDir scratch;
     QDir root(scratch.path());
     ASSERT_TRUE(root.mkpath(QStringLiteral("opt/bench")));

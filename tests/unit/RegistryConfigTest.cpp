@@ -104,17 +104,17 @@ TEST(RegistryConfigProcess, ReadsThisProcesssEnvironmentAndHostName)
 {
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("benchterm.ini"));
-    ::unsetenv("BENCHTERM_REGISTRY");
-    ::unsetenv("BENCHTERM_BENCH");
+    qunsetenv("BENCHTERM_REGISTRY");
+    qunsetenv("BENCHTERM_BENCH");
     RegistryConfig got = readRegistryConfig(ini);
     EXPECT_FALSE(got.configured);
     EXPECT_EQ(got.bench, QSysInfo::machineHostName());
 
-    ::setenv("BENCHTERM_REGISTRY", "dbname=macs", 1);
-    ::setenv("BENCHTERM_BENCH", "line-2", 1);
+    qputenv("BENCHTERM_REGISTRY", "dbname=macs");
+    qputenv("BENCHTERM_BENCH", "line-2");
     got = readRegistryConfig(ini);
-    ::unsetenv("BENCHTERM_REGISTRY");
-    ::unsetenv("BENCHTERM_BENCH");
+    qunsetenv("BENCHTERM_REGISTRY");
+    qunsetenv("BENCHTERM_BENCH");
     EXPECT_TRUE(got.configured);
     EXPECT_EQ(got.url, QStringLiteral("dbname=macs"));
     EXPECT_EQ(got.bench, QStringLiteral("line-2"));

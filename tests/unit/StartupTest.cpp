@@ -1,6 +1,7 @@
 // Start-up of the main window: the MAC row counter, the capture log, the caption and the
 // picture-screen state; the busy wait delay.
 
+#include "fakes/Permissions.h"
 #include "fakes/Rig.h"
 #include "state/Delay.h"
 
@@ -48,7 +49,7 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     const bool damaged = c.macna && f.macna == 0 && QByteArray(c.macna).trimmed() != "0";
     EXPECT_EQ(!f.macnaProblem.isEmpty(), damaged) << f.macnaProblem.toStdString();
     EXPECT_EQ(rig.readFile("/macna.txt"), macnaBefore) << "start-up never changes the counter";
-    if (c.readOnlyFolder && ::geteuid() != 0) {
+    if (c.readOnlyFolder && permissionBitsBindUs()) {
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("old capture\r\nsecond line\r\n"));
         EXPECT_TRUE(f.captureLogWarned);
         EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt")));

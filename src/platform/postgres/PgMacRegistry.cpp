@@ -1,5 +1,6 @@
 #include "PgMacRegistry.h"
 
+#include "SocketWait.h"
 #include "StandbyCheck.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QUrl>
 
 #include <libpq-fe.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -362,14 +361,11 @@ bool PgMacRegistry::waitForSocket(bool write, Clock::time_point until, QString *
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0)
             break;
-        pollfd p{fd, short(write ? POLLOUT | POLLIN : POLLIN), 0};
-        const int n = ::poll(&p, 1, int(std::min<long long>(left, 1000)));
+        const int n = waitForSocketReady(fd, write, int(std::min<long long>(left, 1000)), why);
         if (n > 0)
             return true;
-        if (n < 0 && errno != EINTR) {
-            *why = QString::fromLocal8Bit(std::strerror(errno));
+        if (n < 0)
             return false;
-        }
     }
     const double seconds = std::chrono::duration<double>(m_timeLimit).count();
     *why = QStringLiteral("MAC地址注册库 %1 秒内没有回答（%2）").arg(seconds).arg(m_where);

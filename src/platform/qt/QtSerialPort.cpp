@@ -1,12 +1,11 @@
 #include "QtSerialPort.h"
 
+#include "platform/LineSettings.h"
 #include "platform/PortMapping.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
-
-#include <algorithm>
 
 #include <cerrno>
 #include <poll.h>
@@ -29,102 +28,68 @@ bool hungUp(int fd)
 
 bool applySettings(QSerialPort &port, const QString &settings)
 {
-    const QStringList parts = settings.split(u',');
-    if (parts.size() != 4)
+    const std::optional<LineSettings> s = parseLineSettings(settings);
+    if (!s)
         return false;
-    bool ok = false;
-    const int baud = parts[0].trimmed().toInt(&ok);
-    if (!ok || baud <= 0)
-        return false;
-    QSerialPort::Parity parity;
-    const QString p = parts[1].trimmed().toLower();
-    switch (p.isEmpty() ? u'?' : p.at(0).unicode()) {
-    case u'n':
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    switch (s->parity) {
+    case LineSettings::Parity::None:
         parity = QSerialPort::NoParity;
         break;
-    case u'e':
+    case LineSettings::Parity::Even:
         parity = QSerialPort::EvenParity;
         break;
-    case u'o':
+    case LineSettings::Parity::Odd:
         parity = QSerialPort::OddParity;
         break;
-    case u'm':
+    case LineSettings::Parity::Mark:
         parity = QSerialPort::MarkParity;
         break;
-    case u's':
+    case LineSettings::Parity::Space:
         parity = QSerialPort::SpaceParity;
         break;
-    default:
-        return false;
     }
-    const int bits = parts[2].trimmed().toInt(&ok);
-    if (!ok || bits < 5 || bits > 8)
-        return false;
-    const QString stop = parts[3].trimmed();
-    QSerialPort::StopBits stopBits;
-    if (stop == u"1")
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    switch (s->stopBits) {
+    case LineSettings::StopBits::One:
         stopBits = QSerialPort::OneStop;
-    else if (stop == u"1.5")
+        break;
+    case LineSettings::StopBits::OneAndHalf:
         stopBits = QSerialPort::OneAndHalfStop;
-    else if (stop == u"2")
+        break;
+    case LineSettings::StopBits::Two:
         stopBits = QSerialPort::TwoStop;
-    else
-        return false;
+        break;
+    }
     // On a pseudo-terminal some of these calls fail; the device works all the same.
-    port.setBaudRate(baud);
+    port.setBaudRate(s->baud);
     port.setParity(parity);
-    port.setDataBits(QSerialPort::DataBits(bits));
+    port.setDataBits(QSerialPort::DataBits(s->dataBits));
     port.setStopBits(stopBits);
     port.setFlowControl(QSerialPort::NoFlowControl);
     return true;
 }
 
-QtSerialPort::QtSerialPort() : m_decoder("GB18030"), m_encoder("GB18030")
+QtSerialPort::QtSerialPort() : m_encoder("GB18030")
 {
-    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] {
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_context, [this] {
         pull();
         if (!m_pending.isEmpty())
             postNotify();
     });
-    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_context,
                      [this](QSerialPort::SerialPortError e) { onError(e); });
-    m_reconnect.setInterval(1000);
-    QObject::connect(&m_reconnect, &QTimer::timeout, &m_port, [this] { tryReconnect(); });
 }
 
 QtSerialPort::~QtSerialPort()
 {
-    m_onComm = nullptr;
-    m_onError = nullptr;
+    dropHandlers();
     m_port.close();
-}
-
-bool QtSerialPort::open(const PortSettings &settings)
-{
-    m_commPort = settings.commPort;
-    m_settings = settings.settings;
-    m_inputLen = settings.inputLen;
-    m_reconnect.stop();
-    m_error = PortError{};
-    m_error.commPort = m_commPort;
-    const PortPath where = devicePathForComm(m_commPort, m_portsFile);
-    m_error.mappedBy = where.mappedBy;
-    if (where.path.isEmpty()) {
-        if (!where.tried.isEmpty()) {
-            m_error.devicePath = where.tried.join(QStringLiteral("、"));
-            m_error.reason = QStringLiteral("设备不存在");
-        } else {
-            m_error.reason = QStringLiteral("串口号无效");
-        }
-        return false;
-    }
-    m_error.devicePath = where.path;
-    return openDevice(where.path);
 }
 
 bool QtSerialPort::openDevice(const QString &path)
 {
-    m_reconnect.stop();
+    stopWaiting();
     m_opening = true;
     m_error.permissionDenied = false;
     m_error.group.clear();
@@ -151,32 +116,18 @@ bool QtSerialPort::openDevice(const QString &path)
     // Settings the device refuses (a pseudo-terminal has no baud rate) do not stop it.
     applySettings(m_port, m_settings);
     m_port.clearError();
-    m_decoder = QStringDecoder("GB18030");
-    m_decoderClean = true;
-    m_pending.clear();
+    m_pending.reset();
     return true;
 }
 
-void QtSerialPort::tryReconnect()
+bool QtSerialPort::deviceMayBeBack(const QString &path) const
 {
-    if (m_port.isOpen()) {
-        m_reconnect.stop();
-        return;
-    }
-    const QString path = m_error.devicePath;
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    if (openDevice(path)) {
-        if (m_onReconnect)
-            m_onReconnect();
-    } else {
-        m_reconnect.start(); // still not usable: look again in a second
-    }
+    return QFileInfo::exists(path);
 }
 
 void QtSerialPort::close()
 {
-    m_reconnect.stop();
+    stopWaiting();
     if (m_port.isOpen())
         m_port.close();
     m_pending.clear();
@@ -214,23 +165,8 @@ void QtSerialPort::clearOutput()
 
 void QtSerialPort::pull()
 {
-    if (!m_port.isOpen())
-        return;
-    const QByteArray bytes = m_port.readAll();
-    if (bytes.isEmpty())
-        return;
-    // ASCII reads as itself in GB18030: with no character begun in an earlier read, text
-    // that is all ASCII (nearly all a switch prints) needs no converter.
-    const auto ascii = [](char b) { return uchar(b) < 0x80; };
-    if (m_decoderClean && std::all_of(bytes.cbegin(), bytes.cend(), ascii)) {
-        m_pending += QLatin1StringView(bytes);
-        return;
-    }
-    m_pending += m_decoder.decode(bytes);
-    // Two ASCII bytes at the end: the last is a character of its own (inside a two- or
-    // four-byte character an ASCII byte always follows a byte of 0x81 or more), so nothing
-    // is left begun.
-    m_decoderClean = bytes.size() >= 2 && ascii(bytes.back()) && ascii(bytes.at(bytes.size() - 2));
+    if (m_port.isOpen())
+        received(m_port.readAll());
 }
 
 int QtSerialPort::bytesAvailable()
@@ -242,37 +178,6 @@ int QtSerialPort::bytesAvailable()
     }
     pull();
     return int(m_pending.size());
-}
-
-QString QtSerialPort::read()
-{
-    bytesAvailable();
-    qsizetype take =
-        std::min<qsizetype>(m_pending.size(), m_inputLen > 0 ? m_inputLen : m_pending.size());
-    if (take > 1 && take < m_pending.size() && m_pending.at(take - 1).isHighSurrogate())
-        --take;
-    const QString out = m_pending.left(take);
-    m_pending.remove(0, take);
-    if (!m_pending.isEmpty())
-        postNotify(); // the rest raises another receive event, as with any waiting input
-    return out;
-}
-
-void QtSerialPort::postNotify()
-{
-    if (m_notifyPosted)
-        return;
-    m_notifyPosted = true;
-    QMetaObject::invokeMethod(
-        &m_port, [this] { notify(); }, Qt::QueuedConnection);
-}
-
-void QtSerialPort::notify()
-{
-    m_notifyPosted = false;
-    if (!m_port.isOpen() || m_pending.isEmpty() || !m_onComm)
-        return;
-    m_onComm(ComEvReceive);
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError e)
@@ -311,10 +216,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError e)
     const QString reason = m_port.errorString();
     m_port.clearError();
     m_port.close();
-    m_pending.clear();
-    m_reconnect.start();
-    if (m_onError)
-        m_onError(reason);
+    lost(reason);
 }
 
 } // namespace bt
