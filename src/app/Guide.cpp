@@ -12,8 +12,9 @@ namespace bt
 QString guidePage(const QString &executableFolder)
 {
     const QDir bin(executableFolder);
-    for (const QString &candidate : {QStringLiteral("../share/benchterm/guide/index.html"),
-                                     QStringLiteral("../guide/index.html")}) {
+    for (const QString &candidate :
+         {QStringLiteral("../share/benchterm/guide/index.html"),
+          QStringLiteral("../guide/index.html"), QStringLiteral("guide/index.html")}) {
         const QFileInfo page(bin.filePath(candidate));
         if (page.isFile())
             return page.canonicalFilePath();
@@ -35,8 +36,16 @@ int openGuide(const QString &executableFolder)
     }
     std::fputs(QStringLiteral("操作手册：%1\n").arg(page).toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {page})) {
-        std::fputs(QStringLiteral("benchterm：无法启动 xdg-open，请用网页浏览器打开上面的文件。\n")
+#ifdef Q_OS_WIN
+    const QString opener = QStringLiteral("explorer");
+    const QString target = QDir::toNativeSeparators(page);
+#else
+    const QString opener = QStringLiteral("xdg-open");
+    const QString target = page;
+#endif
+    if (!QProcess::startDetached(opener, {target})) {
+        std::fputs(QStringLiteral("benchterm：无法启动 %1，请用网页浏览器打开上面的文件。\n")
+                       .arg(opener)
                        .toLocal8Bit()
                        .constData(),
                    stderr);
