@@ -14,8 +14,9 @@ namespace bt
 // Windows program folder); empty when there is none.
 QString guidePage(const QString &executableFolder);
 
-// Opens the guide with xdg-open (explorer on Windows); says on standard output where it is. Returns the exit code:
-// 0 when the browser was asked to show it, 1 (with a message on standard error) otherwise.
+// Opens the guide with xdg-open (explorer on Windows); says on standard output where it is. Returns
+// the exit code: 0 when the browser was asked to show it, 1 (with a message on standard error)
+// otherwise.
 int openGuide(const QString &executableFolder);
 
 } // namespace bt
