@@ -18,10 +18,6 @@ namespace
 
 using GuideWalkthrough = RealWindow;
 
-const QByteArray kBanner = "\r\nSwitch boot loader, release 2.07\r\nSerial number: SN2405000101\r\n"
-                           "BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n";
-const QByteArray kPrompt = "\r\n[Boot]: ";
-
 // "cp /usr/share/benchterm/samples/* ~/benchterm/": the package's samples, from the source.
 QByteArray sample(const QString &name)
 {
@@ -182,12 +178,8 @@ TEST_F(GuideWalkthrough, MacCourseThenANewList)
     // Two switches: Ctrl+B at the banner, the MAC command at the prompt, confirmed by the
     // address after the echo.
     for (int i : {101, 102}) {
-        wire();
-        device(kBanner);
-        ASSERT_TRUE(waitWire("\x02").contains('\x02')) << "no break-in for " << i;
-        device(kPrompt);
         const QByteArray command = "m " + addressOf(i);
-        ASSERT_TRUE(waitWire(command).contains(command)) << i;
+        ASSERT_TRUE(switchTakes(addressOf(i)).contains(command)) << i;
         device(command + "\r\nMAC address: 00:1a:2b:3c:4d:" +
                QByteArray::number(i, 16).rightJustified(2, '0') + "\r\n");
         ASSERT_TRUE(waitFor([&] {
@@ -211,11 +203,7 @@ TEST_F(GuideWalkthrough, MacCourseThenANewList)
     ASSERT_NE(asked, 0u) << "the new list was not named";
     keep(x->grab(asked), QStringLiteral("new-list"));
     answerBox(asked, QStringLiteral("Return"));
-    wire();
-    device(kBanner);
-    ASSERT_TRUE(waitWire("\x02").contains('\x02'));
-    device(kPrompt);
-    const QByteArray sent = waitWire("m " + addressOf(201));
+    const QByteArray sent = switchTakes(addressOf(201));
     EXPECT_TRUE(sent.contains("m " + addressOf(201))) << sent.constData();
     EXPECT_FALSE(sent.contains(addressOf(101)));
 }

@@ -25,25 +25,6 @@ protected:
         settled();
         esc();
     }
-    void esc()
-    {
-        focusMain();
-        x->key(QStringLiteral("Escape"));
-        settled();
-    }
-    // The switch boots to its boot loader and takes the command of the address; what it
-    // received is returned.
-    QByteArray switchTakes(const QByteArray &address)
-    {
-        wire();
-        device(kBanner);
-        waitWire("\x02");
-        device(kPrompt);
-        return waitWire("m " + address);
-    }
-
-    static inline const QByteArray kBanner = "BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n";
-    static inline const QByteArray kPrompt = "\r\n[Boot]: ";
 };
 
 QByteArray listOf(int first, int rows)
