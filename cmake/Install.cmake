@@ -1,5 +1,7 @@
 # The install layout of a Linux desktop program (GNUInstallDirs): the programs, the desktop
-# entry, the scalable icon, the AppStream metainfo, the man page and the documentation.
+# entry, the scalable icon, the AppStream metainfo, the man page, the documentation, the
+# operator's guide (HTML with its pictures, share/benchterm/guide) and the sample files a
+# program folder starts with (share/benchterm/samples).
 # `cmake --install build --prefix P` puts them under P; cmake/Package.cmake packs the same
 # files into a Debian package.
 
@@ -11,6 +13,9 @@ set(BENCHTERM_MAINTAINER "The benchterm developers <benchterm@example.org>"
     CACHE STRING "Maintainer named in the Debian package and its changelog")
 
 set(BENCHTERM_DATA_OUT ${CMAKE_BINARY_DIR}/data)
+# Where the package puts the guide and the sample files (the man page names them).
+set(BENCHTERM_GUIDE_DIR /usr/${CMAKE_INSTALL_DATADIR}/benchterm/guide)
+set(BENCHTERM_SAMPLES_DIR /usr/${CMAKE_INSTALL_DATADIR}/benchterm/samples)
 configure_file(${PROJECT_SOURCE_DIR}/data/benchterm.metainfo.xml.in
                ${BENCHTERM_DATA_OUT}/${BENCHTERM_APPSTREAM_ID}.metainfo.xml @ONLY)
 foreach(page benchterm.1 benchterm-switchsim.1)
@@ -44,3 +49,11 @@ install(FILES ${BENCHTERM_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/copyright
               ${BENCHTERM_DATA_OUT}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/samples/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/benchterm/samples)
+if(TARGET guide)
+    install(DIRECTORY ${BENCHTERM_GUIDE_OUT}/
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/benchterm/guide
+            FILES_MATCHING PATTERN "*.html" PATTERN "*.png" PATTERN "*.css")
+endif()

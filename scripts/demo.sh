@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo: benchterm wired to the simulated switch on COM1, in a fresh working folder.
 #   scripts/demo.sh BUILD_DIR      (./run --demo calls it with "build")
-# The folder gets a copy of demo/ (scripts, MAC list, pictures); it is kept afterwards so the
-# capture log, the MAC report and the simulator's own record can be looked at.
+# The folder gets a copy of demo/ (scripts, MAC list, pictures). Closing the window ends the
+# demo and keeps the folder, so the capture log, the MAC report and the simulator's own record
+# can be looked at; Ctrl+C in this shell ends the demo and removes the folder.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,14 +36,22 @@ cleanup() {
   exec 3>&- 2>/dev/null || true
   rm -f "$work/.power"
 }
+interrupted() {
+  cleanup
+  rm -rf "$work"
+  echo
+  echo "Demo ended; its folder $work is removed."
+  exit 130
+}
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap interrupted INT
+trap 'exit 143' TERM
 
 # The simulator reads "power" from this pipe: Enter in this shell power-cycles the switch.
 mkfifo "$work/.power"
 "$sim" --link "$work/COM1" --break-ms 6000 --restart-ms 0 \
   --serials "$work/serials.txt" --next-ms 3000 --record "$work/switchsim-record.txt" \
-  <"$work/.power" >"$work/switchsim.out" 2>&1 &
+  <"$work/.power" >"$work/switchsim.out" &
 sim_pid=$!
 exec 3>"$work/.power"
 
@@ -64,6 +73,8 @@ Simulated switch on COM1 ($(head -n1 "$work/switchsim.out")), 6 s to break in at
 In the window: click the small box at the right, type 1, Enter, answer Yes for 9600.
 Press Enter here to power-cycle the switch (or: kill -USR1 $sim_pid). Like a real switch,
 it stays off after "Please TURN OFF the power and RESTART again." until you press Enter.
+After the last switch of the MAC list it stays off too; Enter then brings a plain switch.
+End the demo: close the window (the folder is kept), or Ctrl+C here (the folder is removed).
 EOF
 
 "$app" &

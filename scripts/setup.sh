@@ -8,7 +8,7 @@ BENCHTERM_PACKAGES=(
   fonts-noto-cjk
   xvfb xauth xdotool libxtst-dev
   clang clang-format libclang-rt-14-dev
-  desktop-file-utils appstream lintian dpkg-dev
+  desktop-file-utils appstream lintian dpkg-dev pandoc
   postgresql libpq-dev
   xterm picocom linux-perf valgrind
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
@@ -29,7 +29,8 @@ benchterm_install_missing() {
   fi
 }
 
-# benchterm_build DIR [cmake options...]; BENCHTERM_TARGET names one target to build.
+# benchterm_build DIR [cmake options...]; BENCHTERM_TARGET names the targets to build (separated
+# by blanks; all of them when unset).
 benchterm_build() {
   local dir="$1"
   shift
@@ -37,7 +38,9 @@ benchterm_build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   fi
   if [ -n "${BENCHTERM_TARGET:-}" ]; then
-    cmake --build "$dir" --target "$BENCHTERM_TARGET"
+    local targets
+    read -r -a targets <<<"$BENCHTERM_TARGET"
+    cmake --build "$dir" --target "${targets[@]}"
   else
     cmake --build "$dir"
   fi

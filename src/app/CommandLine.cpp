@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace bt
 {
 
@@ -19,6 +21,54 @@ CommandLine refused(const QString &why)
 }
 
 } // namespace
+
+QStringList withoutWindowSystemOptions(const QStringList &arguments)
+{
+    // Qt's own options (QGuiApplication, QApplication and the X11 platform), with one dash or
+    // two, and those that take the next argument as their value.
+    static const QStringList withValue = {QStringLiteral("platform"),
+                                          QStringLiteral("platformpluginpath"),
+                                          QStringLiteral("platformtheme"),
+                                          QStringLiteral("plugin"),
+                                          QStringLiteral("qwindowgeometry"),
+                                          QStringLiteral("qwindowicon"),
+                                          QStringLiteral("qwindowtitle"),
+                                          QStringLiteral("session"),
+                                          QStringLiteral("display"),
+                                          QStringLiteral("geometry"),
+                                          QStringLiteral("title"),
+                                          QStringLiteral("icon"),
+                                          QStringLiteral("name"),
+                                          QStringLiteral("visual"),
+                                          QStringLiteral("ncols"),
+                                          QStringLiteral("cmap"),
+                                          QStringLiteral("style"),
+                                          QStringLiteral("stylesheet")};
+    static const QStringList flags = {QStringLiteral("reverse"), QStringLiteral("testability"),
+                                      QStringLiteral("nograb"),  QStringLiteral("dograb"),
+                                      QStringLiteral("sync"),    QStringLiteral("widgetcount")};
+    static const QStringList attached = {QStringLiteral("style="), QStringLiteral("stylesheet="),
+                                         QStringLiteral("qmljsdebugger=")};
+    QStringList out;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (i == 0 || !a.startsWith(u'-') || a == QLatin1String("--")) {
+            out << a;
+            continue;
+        }
+        const QString name = a.mid(a.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (withValue.contains(name) && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        if (flags.contains(name) ||
+            std::any_of(attached.begin(), attached.end(),
+                        [&](const QString &p) { return name.startsWith(p); }))
+            continue;
+        out << a;
+    }
+    return out;
+}
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
@@ -39,10 +89,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
                                   QStringLiteral("显示本帮助后退出。"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("显示版本号后退出。"));
+    const QCommandLineOption guide(QStringLiteral("guide"),
+                                   QStringLiteral("在网页浏览器中打开操作手册后退出。"));
     const QCommandLineOption folder(QStringLiteral("folder"),
                                     QStringLiteral("程序文件夹（必须已经存在）。"),
                                     QStringLiteral("DIR"));
-    parser.addOptions({help, version, folder});
+    parser.addOptions({help, version, guide, folder});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -74,6 +126,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return refused(QStringLiteral("多余的参数 %1。").arg(parser.positionalArguments().first()));
+    if (parser.isSet(guide)) {
+        c.guide = true;
+        return c;
+    }
     if (parser.isSet(folder)) {
         const QFileInfo dir(parser.value(folder));
         if (parser.value(folder).isEmpty() || !dir.exists())

@@ -1,6 +1,7 @@
 // benchterm: the serial console terminal of the switch preparation bench.
 
 #include "app/CommandLine.h"
+#include "app/Guide.h"
 #include "app/MainWindow.h"
 #include "platform/ProgramFolder.h"
 #include "platform/RegistryConfig.h"
@@ -30,19 +31,23 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("benchterm"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BENCHTERM_VERSION));
 
-    // --help and --version need no display: they are answered before the window system is
-    // started. Anything else waits until Qt has taken its own options (-platform …).
+    // Every option is read before the window system starts, so --help, --version and a wrong
+    // command line answer the same with a display and without one. Qt takes its own options
+    // (-platform …) from argv when the application object is made.
     QStringList raw;
     for (int i = 0; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
-    if (const bt::CommandLine early = bt::parseCommandLine(raw); early.exitCode == 0)
-        return finish(early);
+    const bt::CommandLine options = bt::parseCommandLine(bt::withoutWindowSystemOptions(raw));
+    if (options.exitCode >= 0)
+        return finish(options);
+    if (options.guide) {
+        // No window: the guide opens in the desktop's browser.
+        QCoreApplication core(argc, argv);
+        return bt::openGuide(QCoreApplication::applicationDirPath());
+    }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("benchterm"));
-    const bt::CommandLine options = bt::parseCommandLine(QCoreApplication::arguments());
-    if (options.exitCode >= 0)
-        return finish(options);
 
     // Without GB18030 the serial line and every file would be garbled: refuse clearly.
     if (const QString missing = bt::missingCodecMessage(); !missing.isEmpty()) {

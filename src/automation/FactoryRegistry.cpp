@@ -23,10 +23,12 @@ QString when(const QDateTime &t)
 // whether a switch has it.
 QString holderText(const RegistryEntry &e)
 {
-    QString text = QStringLiteral("工位“%1”（文件夹 %2，第 %3 行，序列号“%4”）于 %5 发送")
-                       .arg(e.bench, e.folder)
-                       .arg(e.row)
-                       .arg(e.serial, when(e.reservedAt));
+    // The line is of that bench's list file; entries of earlier versions have none.
+    QString text = QStringLiteral("工位“%1”（文件夹 %2，%3序列号“%4”）于 %5 发送")
+                       .arg(e.bench, e.folder,
+                            e.line > 0 ? QStringLiteral("MACautro.txt ") + lineText(e.line) + u'，'
+                                       : QString(),
+                            e.serial, when(e.reservedAt));
     if (e.confirmedAt.isValid())
         text += QStringLiteral("，%1 已确认写入交换机").arg(when(e.confirmedAt));
     else if (e.skippedAt.isValid())
@@ -36,12 +38,35 @@ QString holderText(const RegistryEntry &e)
     return text;
 }
 
-QString unreachable(const Session &f, const QString &why)
+// What the operator is told to do depends on why the registry could not be used: the
+// network and the server, the url in the configuration, or the password file.
+QString unreachable(const Session &f, const QString &why,
+                    RegistryProblem problem = RegistryProblem::Unreachable)
 {
+    QString advice;
+    switch (problem) {
+    case RegistryProblem::Unreachable:
+        advice = QStringLiteral("请检查网络和注册库服务器后再按 Esc。");
+        break;
+    case RegistryProblem::Configuration:
+        advice = QStringLiteral("请改正程序文件夹中 benchterm.ini 的 [registry] url（或环境变量 "
+                                "BENCHTERM_REGISTRY），然后重新启动程序。");
+        break;
+    case RegistryProblem::PasswordMissing:
+        advice = QStringLiteral("请把这个服务器的密码写进操作员的 ~/.pgpass 文件（或环境变量 "
+                                "PGPASSFILE 指向的文件，权限必须是 0600），一行：主机:端口:数据库:"
+                                "用户:密码，然后再按 Esc。");
+        break;
+    case RegistryProblem::PasswordRefused:
+        advice = QStringLiteral("请核对 ~/.pgpass（或环境变量 PGPASSFILE 指向的文件）中这个服务器"
+                                "的密码，或请管理员核实数据库用户的密码，然后再按 Esc。");
+        break;
+    }
     return QStringLiteral("MAC导入升级没有开启：无法使用MAC地址注册库 %1（%2）。\r\n"
                           "本工位设置了注册库：注册库不可用时不写入任何MAC地址，以免同一"
-                          "地址写入两台交换机。请检查网络和注册库服务器后再按 Esc。")
-        .arg(f.registry->where(), why);
+                          "地址写入两台交换机。")
+               .arg(f.registry->where(), why) +
+           advice;
 }
 
 // This folder's identity: read from its file, or made and written there on first use.
@@ -106,7 +131,7 @@ bool registryReady(Session &f, std::vector<SentRow> *unconfirmed, QString *refus
         return true;
     QString why;
     if (!f.askRegistry().connect(&why)) {
-        *refusal = unreachable(f, why);
+        *refusal = unreachable(f, why, f.registry->connectProblem());
         return false;
     }
     QString id;
@@ -136,6 +161,7 @@ bool registryReady(Session &f, std::vector<SentRow> *unconfirmed, QString *refus
         SentRow s;
         s.list = QString();
         s.row = e.row;
+        s.line = e.line;
         s.serial = e.serial;
         s.address = e.address;
         s.attempt = e.attempt;
@@ -187,6 +213,7 @@ bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<Ma
         if (at == faults.end() || at->row != row) {
             MacRowFault fault;
             fault.row = row;
+            fault.line = listLine(f, row);
             fault.serial = f.mactab.at(row, 1);
             fault.address = f.mactab.at(row, 2);
             at = faults.insert(at, std::move(fault));
@@ -213,6 +240,7 @@ bool reserveAddress(Session &f, const SentRow &sent, QString *refusal)
     r.serial = sent.serial;
     r.folder = f.files.folder();
     r.row = sent.row;
+    r.line = sent.line;
     r.attempt = sent.attempt;
     r.list = sent.list;
     const ReserveResult result = f.askRegistry().reserve(r);

@@ -113,11 +113,28 @@ Occurrences collect(const QString &t, const QString &k, qsizetype l)
     return o;
 }
 
-// The distinct non-empty lines, each at the place of its last occurrence. Entries from
-// the start of the text all come before the others and differ in length among themselves,
-// so only a line between line ends can repeat one of them.
-QStringList distinctLines(const QString &t, const Occurrences &o)
+// The number of the text line (1 = the first) that holds position p: the lines of the text
+// all end at CR LF here, as an editor shows the list file's lines.
+struct LineNumbers {
+    explicit LineNumbers(const QString &t)
+    {
+        for (qsizetype p = t.indexOf(u'\n'); p >= 0; p = t.indexOf(u'\n', p + 1))
+            ends.push_back(p);
+    }
+    long long at(qsizetype p) const
+    {
+        return 1 + (std::lower_bound(ends.begin(), ends.end(), p) - ends.begin());
+    }
+    std::vector<qsizetype> ends;
+};
+
+// The distinct non-empty lines, each at the place of its last occurrence, with the line of
+// the list file it was found on. Entries from the start of the text all come before the
+// others and differ in length among themselves, so only a line between line ends can repeat
+// one of them.
+QStringList distinctLines(const QString &t, const Occurrences &o, std::vector<long long> *numbers)
 {
+    const LineNumbers lineOf(t);
     const QStringView text(t);
     auto view = [&](const Span &s) { return text.mid(s.start, s.len); };
 
@@ -130,13 +147,17 @@ QStringList distinctLines(const QString &t, const Occurrences &o)
 
     QStringList lines;
     for (const Span &s : o.prefix) {
-        if (s.len > 0 && !(lengths.contains(s.len) && last.contains(view(s))))
+        if (s.len > 0 && !(lengths.contains(s.len) && last.contains(view(s)))) {
             lines << view(s).toString();
+            numbers->push_back(1);
+        }
     }
     for (size_t i = 0; i < o.between.size(); ++i) {
         const Span &s = o.between[i];
-        if (s.len > 0 && last.value(view(s)) == i)
+        if (s.len > 0 && last.value(view(s)) == i) {
             lines << view(s).toString();
+            numbers->push_back(lineOf.at(s.start));
+        }
     }
     return lines;
 }
@@ -233,7 +254,8 @@ double query1(Session &f, const QString &qqrs)
         return kListRefused;
     }
 
-    const QStringList lines = distinctLines(t, o);
+    std::vector<long long> numbers;
+    const QStringList lines = distinctLines(t, o, &numbers);
     const qsizetype k = lines.size();
     if (k > kMaxListLines) {
         reportListingFailures(f, failures);
@@ -256,7 +278,9 @@ double query1(Session &f, const QString &qqrs)
         result += rec;
         result += QStringLiteral("\r\n");
         f.qrec[size_t(r)] = rec;
+        f.qrecLine[size_t(r)] = r < k ? numbers[size_t(r)] : -1;
     }
+    std::fill(f.qrecLine.begin() + k + 1, f.qrecLine.end(), -1);
     rewriteListing(f, file::macRecords, result, &failures);
     reportListingFailures(f, failures);
     f.RichTextBox3.setText(result);

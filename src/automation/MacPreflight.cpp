@@ -52,9 +52,9 @@ long long otherRow(const RowsByKey &rows, const QString &key, long long row)
 
 QString faultLine(const MacRowFault &fault)
 {
-    return QStringLiteral("第 %1 行  序列号“%2”  MAC地址“%3”：%4")
-        .arg(fault.row)
-        .arg(shown(fault.serial), shown(fault.address), fault.reasons.join(QStringLiteral("；")));
+    return QStringLiteral("%1  序列号“%2”  MAC地址“%3”：%4")
+        .arg(lineText(fault.line), shown(fault.serial), shown(fault.address),
+             fault.reasons.join(QStringLiteral("；")));
 }
 
 QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
@@ -75,12 +75,12 @@ QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
     }
     if (faults.size() > kNamedFaults)
         text += QStringLiteral("另有 %1 行有问题。\r\n").arg(faults.size() - kNamedFaults);
-    text += QStringLiteral("（行号与 macna.txt 中的行号相同，从 0 起。）\r\n"
+    text += QStringLiteral("（行号是 MACautro.txt 文件中的行号，文件的第一行为第 1 行。）\r\n"
                            "请改正 MACautro.txt 中的这些行后再按 Esc。");
     if (inReport || inLedger)
         text += QStringLiteral("\r\n报告文件 %1 和发送记录 %2 中的地址已经发送给交换机，不会再次"
-                               "发送：请换用新的地址列表，或把 macna.txt 改为还没有写入的第一行的"
-                               "行号，再按 Esc。")
+                               "发送：请换用新的地址列表；或者跳过已经写过的行：把 macna.txt 改为"
+                               "列表中在还没有写入的第一行之前的地址行数，再按 Esc。")
                     .arg(f.files.path(file::macReport), f.files.path(file::macSent));
     if (inRegistry)
         text += QStringLiteral("\r\n") + registryFaultsAdvice(f);
@@ -116,9 +116,13 @@ QHash<QString, QString> reportedAddresses(const QString &report)
     return out;
 }
 
-std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, long long lmc,
-                                      const QString &report, const MacLedger *ledger)
+std::vector<MacRowFault> checkMacRows(const MacTable &table, const std::vector<long long> &lines,
+                                      long long from, long long lmc, const QString &report,
+                                      const MacLedger *ledger)
 {
+    const auto lineOf = [&lines](long long r) {
+        return r >= 0 && size_t(r) < lines.size() ? lines[size_t(r)] : -1;
+    };
     RowsByKey addressRows;
     RowsByKey serialRows;
     std::vector<QString> pairsOf(size_t(std::max<long long>(lmc, 0)));
@@ -136,6 +140,7 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
     for (long long r = std::max<long long>(from, 0); r < lmc; ++r) {
         MacRowFault fault;
         fault.row = r;
+        fault.line = lineOf(r);
         fault.serial = table.at(r, 1);
         fault.address = table.at(r, 2);
         const QString &pairs = pairsOf[size_t(r)];
@@ -146,7 +151,7 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
                                             "分隔符，共 17 个字符，不能有其他字符）");
         } else {
             if (const long long other = otherRow(addressRows, pairs, r); other >= 0)
-                fault.reasons << QStringLiteral("MAC地址与第 %1 行相同").arg(other);
+                fault.reasons << QStringLiteral("MAC地址与%1相同").arg(lineText(lineOf(other)));
             if (const auto it = reported.constFind(pairs); it != reported.cend()) {
                 fault.inReport = true;
                 fault.reasons
@@ -154,18 +159,16 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, lon
             }
             if (const SentRow *sent = ledger ? ledger->spentAs(fault.address) : nullptr) {
                 fault.inLedger = true;
-                fault.reasons << QStringLiteral(
-                                     "MAC地址已经发送过（发送记录中第 %1 行，序列号“%2”，"
-                                     "%3）")
-                                     .arg(sent->row)
-                                     .arg(shown(sent->serial), sent->sentAt);
+                fault.reasons << QStringLiteral("MAC地址已经发送过（发送记录中：%1序列号“%2”，%3）")
+                                     .arg(sent->line > 0 ? lineText(sent->line) + u'，' : QString(),
+                                          shown(sent->serial), sent->sentAt);
             }
         }
         const QString serial = fault.serial.trimmed();
         if (serial.isEmpty())
             fault.reasons << QStringLiteral("没有序列号");
         else if (const long long other = otherRow(serialRows, serial, r); other >= 0)
-            fault.reasons << QStringLiteral("序列号与第 %1 行相同").arg(other);
+            fault.reasons << QStringLiteral("序列号与%1相同").arg(lineText(lineOf(other)));
         if (!fault.reasons.isEmpty())
             faults.push_back(std::move(fault));
     }
@@ -195,18 +198,19 @@ bool macPreflight(Session &f, const QString &report)
     const long long from = static_cast<long long>(f.macna);
     const long long lmc = static_cast<long long>(f.lmc);
     if (from >= lmc) {
-        refuse(f,
-               QStringLiteral("MAC地址列表 %1 共 %2 行，从 macna.txt 的第 %3 行起没有要写入的行。"
-                              "\r\nMAC导入升级没有开启，没有向交换机发送任何内容：这个列表已经"
-                              "写完。新的列表请放到 MACautro.txt，并把 macna.txt 改为要写入的"
-                              "第一行的行号（从 0 起），再按 Esc。")
-                   .arg(f.files.path(file::macList))
-                   .arg(lmc)
-                   .arg(from));
+        refuse(f, QStringLiteral(
+                      "MAC地址列表 %1 的 %2 行地址都已写过（macna.txt 为 %3），没有要写入的行。\r\n"
+                      "MAC导入升级没有开启，没有向交换机发送任何内容：这个列表已经"
+                      "写完。新的列表请放到 MACautro.txt，并把 macna.txt 改为 0，"
+                      "再按 Esc。")
+                      .arg(f.files.path(file::macList))
+                      .arg(lmc)
+                      .arg(from));
         return false;
     }
 
-    std::vector<MacRowFault> faults = checkMacRows(f.mactab, from, lmc, report, &f.macLedger);
+    std::vector<MacRowFault> faults =
+        checkMacRows(f.mactab, f.qrecLine, from, lmc, report, &f.macLedger);
     QString registryRefusal;
     if (!addRegistryFaults(f, from, lmc, faults, &registryRefusal)) {
         refuse(f, registryRefusal);
@@ -224,10 +228,25 @@ QString macRowsLeft(const Session &f)
         std::max<long long>(static_cast<long long>(f.lmc) - static_cast<long long>(f.macna), 0);
     if (left == 0)
         return QStringLiteral("本次没有剩余要写入的行。");
-    return QStringLiteral("本次还有 %1 行要写入（第 %2 行至第 %3 行）。")
+    const long long first = listLine(f, static_cast<long long>(f.macna));
+    const long long last = listLine(f, static_cast<long long>(f.lmc) - 1);
+    if (left == 1)
+        return QStringLiteral("本次还有 1 行要写入（%1）。").arg(lineText(first));
+    return QStringLiteral("本次还有 %1 行要写入（%2至%3）。")
         .arg(left)
-        .arg(static_cast<long long>(f.macna))
-        .arg(static_cast<long long>(f.lmc) - 1);
+        .arg(lineText(first), lineText(last));
+}
+
+long long listLine(const Session &f, long long row)
+{
+    if (row < 0 || row >= static_cast<long long>(f.lmc) || size_t(row) >= f.qrecLine.size())
+        return -1;
+    return f.qrecLine[size_t(row)];
+}
+
+QString lineText(long long line)
+{
+    return line > 0 ? QStringLiteral("第 %1 行").arg(line) : QString();
 }
 
 } // namespace bt

@@ -25,7 +25,8 @@ namespace bt
 class Session;
 
 struct MacRowFault {
-    long long row = 0;
+    long long row = 0;   // from 0, as the counter file counts
+    long long line = -1; // the row's line in the list file, as the operator reads it
     QString serial;
     QString address;
     QStringList reasons;
@@ -35,10 +36,11 @@ struct MacRowFault {
 };
 
 // The rows from..lmc-1 of table that are at fault, in row order; the list is rows
-// 0..lmc-1, report the text of the MAC report (one "serial TAB address" per line), ledger
-// the folder's sends (none: not asked).
-std::vector<MacRowFault> checkMacRows(const MacTable &table, long long from, long long lmc,
-                                      const QString &report, const MacLedger *ledger = nullptr);
+// 0..lmc-1 (found on the lines of the list file that lines holds), report the text of the MAC
+// report (one "serial TAB address" per line), ledger the folder's sends (none: not asked).
+std::vector<MacRowFault> checkMacRows(const MacTable &table, const std::vector<long long> &lines,
+                                      long long from, long long lmc, const QString &report,
+                                      const MacLedger *ledger = nullptr);
 // The addresses the report records, by their pairs, with the serial number recorded.
 QHash<QString, QString> reportedAddresses(const QString &report);
 
@@ -52,5 +54,13 @@ bool macPreflight(Session &f, const QString &report);
 
 // The text for Label1 of how many rows are left in the run.
 QString macRowsLeft(const Session &f);
+
+// Rows as the operator reads them: the line of MACautro.txt a row of the loaded list was
+// found on (1 = the file's first line, a header line included), as any editor numbers it;
+// -1 for a row outside the list. The counter file macna.txt keeps counting rows from 0: texts
+// that ask the operator to edit it give the number to write.
+long long listLine(const Session &f, long long row);
+// "第 7 行" for line 7; "" for an unknown line (-1).
+QString lineText(long long line);
 
 } // namespace bt

@@ -99,6 +99,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     f.surface.cls();
     f.macna = double(sent.row) + 1;
     const QString n = QString::number(qint64(f.macna));
+    const QString line = lineText(sent.line);
     const QString serial = sent.serial;
     const QString address = sent.address;
     const QString reportLine = serial + u'\t' + address;
@@ -120,7 +121,7 @@ bool recordSwitch(Session &f, const QString &chunk)
         openSwitchLog(f, serial, chunk);
     closeSwitchLog(f);
 
-    const QString written = QStringLiteral("已写入第 ") + n + QStringLiteral(" 个MAC地址：");
+    const QString written = QStringLiteral("已写入%1的MAC地址：").arg(line);
     f.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
                         QStringLiteral("序列号为:") + serial);
     f.Label1.setFontSize(20);
@@ -135,7 +136,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     if (!counted || !reported || !journaled || !confirmed) {
         QStringList problems;
         if (!counted)
-            problems << QStringLiteral("MAC行号文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
+            problems << QStringLiteral("MAC计数文件 %1 无法写入（%2）。它仍指向这个地址：按 Esc "
                                        "时程序先把 %3 写入 macna.txt，写入成功才继续；在此之前"
                                        "本程序一直占用这个文件夹的MAC地址列表。若要关闭程序，"
                                        "请先把 macna.txt 改为 %3。")
@@ -149,11 +150,10 @@ bool recordSwitch(Session &f, const QString &chunk)
                             .arg(f.files.path(file::macSent), ledgerWhy);
         if (!confirmed)
             problems << registryProblem;
-        const QString text =
-            QStringLiteral("请注意：第 %1 个MAC地址 %2（序列号 %3）已写入交换机，但")
-                .arg(n, address, serial) +
-            problems.join(QStringLiteral("另外，")) +
-            QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
+        const QString text = QStringLiteral("请注意：%1的MAC地址 %2（序列号 %3）已写入交换机，但")
+                                 .arg(line, address, serial) +
+                             problems.join(QStringLiteral("另外，")) +
+                             QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
         leaveMacMode(f);
         f.Label1.setCaption(text);
         f.msgBox(text, Buttons::Ok);
@@ -186,6 +186,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     const std::vector<QString> lines = bsfunLines(f, command + QStringLiteral("\r\n"));
     f.Timer2.setEnabled(true);
     f.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
+    const long long line = listLine(f, row);
     if (address.size() <= 16) {
         f.Label1.setCaption(
             QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
@@ -207,18 +208,18 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     if (const SentRow *spent = f.macLedger.spentAs(address)) {
         return stopRun(
             f,
-            QStringLiteral("没有向交换机发送MAC地址 %1：它已在 %2 发送过（第 %3 行，序列号“%4”），"
+            QStringLiteral("没有向交换机发送MAC地址 %1：它已在 %2 发送过（%3序列号“%4”），"
                            "没有收到确认。\r\n已退出MAC模式！请按 Esc：程序会显示这一行，"
-                           "请查看那台交换机后决定。")
-                .arg(address, spent->sentAt)
-                .arg(spent->row)
-                .arg(spent->serial));
+                           "请查看那台交换机后决定。线上这台交换机停在启动菜单，继续前请重启它。")
+                .arg(address, spent->sentAt,
+                     spent->line > 0 ? lineText(spent->line) + u'，' : QString(), spent->serial));
     }
     // Spent before sent: the row is recorded as sent, on the disk and in the registry, before
     // the command goes on the wire.
     SentRow sent;
     QString why;
-    if (!f.macLedger.recordSent(f.macLedger.currentList(), row, serial, address, &sent, &why)) {
+    if (!f.macLedger.recordSent(f.macLedger.currentList(), row, line, serial, address, &sent,
+                                &why)) {
         return stopRun(f, QStringLiteral("没有向交换机发送MAC地址 %1：发送记录 %2 无法写入（%3）。"
                                          "\r\n已退出MAC模式！交换机停在启动菜单，请检查磁盘后按 "
                                          "Esc，然后重启交换机。")
@@ -271,12 +272,12 @@ bool saveUnsavedCounter(Session &f)
         f.macnaUnsaved = false;
         return true;
     }
-    refuseStart(f, QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）。\r\n"
-                                  "MAC导入升级没有开启：下一个要写入的行号是 %3，它必须先写入 "
-                                  "macna.txt，以免同一MAC地址写入两台交换机。请检查磁盘后再按 "
-                                  "Esc。")
-                       .arg(f.files.path(file::macRow), why)
-                       .arg(qint64(f.macna)));
+    refuseStart(f,
+                QStringLiteral("MAC计数文件 %1 仍然无法写入（%2）。\r\n"
+                               "MAC导入升级没有开启：macna.txt 必须先写成 %3（已写完的地址行数），"
+                               "以免同一MAC地址写入两台交换机。请检查磁盘后再按 Esc。")
+                    .arg(f.files.path(file::macRow), why)
+                    .arg(qint64(f.macna)));
     return false;
 }
 
@@ -286,14 +287,15 @@ QString unconfirmedText(const SentRow &s, size_t index, size_t count)
         QStringLiteral("MAC地址 %1 已经发送给一台交换机，但程序没有收到它的确认").arg(s.address);
     if (count > 1)
         text += QStringLiteral("（共 %1 个，这是第 %2 个）").arg(count).arg(index + 1);
-    text += QStringLiteral("：\r\n第 %1 行  序列号“%2”  发送于 %3\r\n"
+    text += QStringLiteral("：\r\n%1  序列号“%2”  发送于 %3\r\n"
                            "这个地址不会再次发送。请在那台交换机的控制台上查看它的MAC地址"
                            "（重启它，启动信息中会显示）：若已是 %4，它已写好，请把“%2”和这个"
                            "地址补记到 macnamac.txt；若不是，它需要另一个新地址，请把它放到一边。"
                            "\r\n是：跳过这一行（记入 macskipped.txt），继续写入后面的行；"
                            "\r\n否：不开启MAC导入升级。")
-                .arg(s.row)
-                .arg(s.serial, s.sentAt, s.address);
+                .arg(s.line > 0 ? QStringLiteral("MACautro.txt ") + lineText(s.line)
+                                : QStringLiteral("（行号不详）"),
+                     s.serial, s.sentAt, s.address);
     return text;
 }
 
@@ -325,21 +327,20 @@ bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &re
         const QString text = unconfirmedText(s, i, open.size());
         f.Label1.setCaption(text);
         if (f.msgBox(text, Buttons::YesNo, kAppTitle, DefaultButton::Second) != Answer::Yes) {
-            refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC地址 %1（第 %2 行，序列号“%3”）"
+            refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC地址 %1（%2序列号“%3”）"
                                           "已发送，没有收到确认。查看那台交换机后再按 Esc。")
-                               .arg(s.address)
-                               .arg(s.row)
-                               .arg(s.serial));
+                               .arg(s.address, s.line > 0 ? lineText(s.line) + u'，' : QString(),
+                                    s.serial));
             return false;
         }
         const QString reason = QStringLiteral("已发送，没有收到确认，操作员跳过");
         QString why;
         if (!f.macLedger.recordSkipped(s, reason, &why) ||
             !skipAddress(f, s.address, reason, &why)) {
-            refuseStart(f, QStringLiteral("MAC导入升级没有开启：无法记下跳过第 %1 行（MAC地址 %2）"
-                                          "（%3）。\r\n请检查后再按 Esc。")
-                               .arg(s.row)
-                               .arg(s.address, why));
+            refuseStart(f,
+                        QStringLiteral("MAC导入升级没有开启：无法记下跳过MAC地址 %1（序列号“%2”）"
+                                       "（%3）。\r\n请检查后再按 Esc。")
+                            .arg(s.address, s.serial, why));
             return false;
         }
     }
@@ -372,15 +373,17 @@ bool chooseStartRow(Session &f, const QString &list, double fileRow, double *sta
                        "\r\n")
             .arg(f.files.path(file::macList));
     if (row < rows)
-        text += QStringLiteral("它将从第 %1 行开始写入（序列号“%2”，MAC地址 %3），本次共 %4 行。")
-                    .arg(row)
-                    .arg(f.mactab.at(row, 1), f.mactab.at(row, 2))
+        text += QStringLiteral("它将从%1开始写入（序列号“%2”，MAC地址 %3），本次共 %4 行。")
+                    .arg(lineText(listLine(f, row)), f.mactab.at(row, 1), f.mactab.at(row, 2))
                     .arg(rows - row);
     else
-        text += QStringLiteral("它共 %1 行，从第 %2 行起没有要写入的行。").arg(rows).arg(row);
-    text += QStringLiteral("\r\n行号取自 macna.txt（从 0 起）。要从别的行开始，请按“取消”，把 "
-                           "macna.txt 改为要写入的第一行的行号，再按 Esc。已经发送过的地址不会"
-                           "再次写入：列表的每一行都会对照报告、发送记录和注册库检查。");
+        text += QStringLiteral("它的 %1 行地址都在起点之前，没有要写入的行。").arg(rows);
+    text += QStringLiteral("\r\n起点取自 macna.txt（现在是 %1：从列表的第 %2 条地址开始）。要从"
+                           "别的行开始，请按“取消”，把 macna.txt 改为那一行之前的地址行数"
+                           "（从第一条地址开始就写 0），再按 Esc。已经发送过的地址不会再次写入："
+                           "列表的每一行都会对照报告、发送记录和注册库检查。")
+                .arg(row)
+                .arg(row + 1);
     if (f.msgBox(text, Buttons::OkCancel, kAppTitle, DefaultButton::First) != Answer::Ok) {
         refuseStart(f, QStringLiteral("MAC导入升级没有开启：新的MAC地址列表没有开始。"));
         return false;
@@ -391,9 +394,9 @@ bool chooseStartRow(Session &f, const QString &list, double fileRow, double *sta
 void macSwitchOn(Session &f)
 {
     if (!f.macnaProblem.isEmpty()) {
-        refuseStart(f, QStringLiteral("MAC行号文件 %1 %2。\r\n"
-                                      "MAC导入升级没有开启：请在 macna.txt 中写入要写入的下一行的"
-                                      "行号（新列表从 0 开始），然后重新启动程序。")
+        refuseStart(f, QStringLiteral("MAC计数文件 %1 %2。\r\n"
+                                      "MAC导入升级没有开启：请在 macna.txt 中写入列表中已经写完的"
+                                      "地址行数（新列表写 0），然后重新启动程序。")
                            .arg(f.files.path(file::macRow), f.macnaProblem));
         return;
     }
@@ -421,9 +424,9 @@ void macSwitchOn(Session &f)
     const double fileRow = counterFileRow(f);
     if (!macnaUsable(fileRow) || !macnaUsable(f.macna)) {
         refuseStart(
-            f, QStringLiteral("MAC行号文件 %1 中的行号 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
-                              "MAC导入升级没有开启：请把 macna.txt 改为要写入的下一行的行号"
-                              "（新列表从 0 开始），然后重新启动程序。")
+            f, QStringLiteral("MAC计数文件 %1 中的数 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
+                              "MAC导入升级没有开启：请把 macna.txt 改为列表中已经写完的地址行数"
+                              "（新列表写 0），然后重新启动程序。")
                    .arg(f.files.path(file::macRow))
                    .arg(macnaUsable(fileRow) ? f.macna : fileRow)
                    .arg(MacTable::kRows - 1));
@@ -461,7 +464,7 @@ void macSwitchOn(Session &f)
     }
     // The counter file and the ledger say which list and row the folder is at.
     if (start != fileRow && !writeCounter(f, start, &why)) {
-        refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC行号文件 %1 无法写入（%2）。\r\n"
+        refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC计数文件 %1 无法写入（%2）。\r\n"
                                       "请检查磁盘后再按 Esc。")
                            .arg(f.files.path(file::macRow), why));
         return;
@@ -519,12 +522,12 @@ bool macStep(Session &f)
             return recordSwitch(f, s);
         case MacConfirmation::Outcome::Restarted:
             return stopRun(
-                f, QStringLiteral("交换机收到MAC地址 %1（第 %2 行，序列号“%3”）后重新启动了，"
+                f, QStringLiteral("交换机收到MAC地址 %1（%2序列号“%3”）后重新启动了，"
                                   "没有显示确认，这一行没有记录。\r\n已退出MAC模式！请按 "
                                   "Esc：程序会显示这一行，请查看那台交换机后决定。")
-                       .arg(f.macPending.address)
-                       .arg(f.macPending.row)
-                       .arg(f.macPending.serial));
+                       .arg(f.macPending.address,
+                            f.macPending.line > 0 ? lineText(f.macPending.line) + u'，' : QString(),
+                            f.macPending.serial));
         case MacConfirmation::Outcome::Waiting:
             break;
         }
@@ -556,7 +559,7 @@ bool macMayClose(Session &f)
         return true;
     }
     const QString text =
-        QStringLiteral("MAC行号文件 %1 仍然无法写入（%2）：下一个要写入的行号 %3 还没有保存。\r\n"
+        QStringLiteral("MAC计数文件 %1 仍然无法写入（%2）：它的新值 %3 还没有保存。\r\n"
                        "关闭前请把 macna.txt 改为 %3。已经发送过的地址记在发送记录 %4 中，不会"
                        "再次发送。\r\n仍要关闭程序吗？")
             .arg(f.files.path(file::macRow), why)

@@ -14,8 +14,8 @@
 // hand out addresses. Entries belong to the identity that made them.
 //
 // Addresses go in and come out in the colon form of six lower-case pairs
-// ("00:1a:2b:3c:4d:5e"). Every call that fails says why in *why (the server's own words);
-// a call never blocks much longer than the adapter's time limit.
+// ("00:1a:2b:3c:4d:5e"). Every call that fails says why in *why (the server's own words,
+// never a password); a call never blocks much longer than the adapter's time limit.
 
 #include <QDateTime>
 #include <QString>
@@ -34,7 +34,8 @@ struct RegistryEntry {
     QString benchId;       // its identity; empty for entries made before identities
     QString attempt;       // the send that made the entry
     QString folder;        // that bench's program folder
-    long long row = -1;    // the row of its MAC list
+    long long row = -1;    // the row of its MAC list (from 0, as the counter file counts)
+    long long line = -1;   // the line of that bench's list file the row was on; -1 unknown
     QDateTime reservedAt;  // when it was reserved
     QDateTime confirmedAt; // when its switch confirmed it; null while only reserved
     QString reportLine;    // the report line written at the confirmation
@@ -48,8 +49,9 @@ struct Reservation {
     QString serial;
     QString folder;
     long long row = -1;
-    QString attempt; // the ledger's name of this send
-    QString list;    // the identity of the list the row is from
+    long long line = -1; // the row's line in the list file (what the operator reads)
+    QString attempt;     // the ledger's name of this send
+    QString list;        // the identity of the list the row is from
 };
 
 struct ReserveResult {
@@ -64,6 +66,10 @@ struct ReserveResult {
     QString error;
 };
 
+// Why the last connect failed, for the operator's advice: the network and the server, the
+// configured url itself, or the password (missing, or refused by the server).
+enum class RegistryProblem { Unreachable, Configuration, PasswordMissing, PasswordRefused };
+
 class MacRegistry
 {
 public:
@@ -77,6 +83,8 @@ public:
     // Connects when not connected (or when the connection was lost) and brings the schema
     // up to date. Returns false when the registry cannot be used.
     virtual bool connect(QString *why) = 0;
+    // After connect returned false: what kind of failure it was.
+    virtual RegistryProblem connectProblem() const { return RegistryProblem::Unreachable; }
     // Claims this bench's identity for the connection (and for every connection made again
     // after a loss, until release). Returns false, saying who holds it, when another live
     // connection has claimed the same identity. folder is this bench's program folder, shown

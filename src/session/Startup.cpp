@@ -32,7 +32,7 @@ double readMacna(Session &f)
     if (!v) {
         f.macnaProblem = r.text.trimmed().isEmpty()
                              ? QStringLiteral("文件是空的")
-                             : QStringLiteral("内容“%1”不是行号").arg(r.text.trimmed().left(40));
+                             : QStringLiteral("内容“%1”不是一个数").arg(r.text.trimmed().left(40));
         return 0;
     }
     return *v;

@@ -102,6 +102,12 @@ void MacLedger::apply(const QStringList &fields)
         e.serial = fields.at(4);
         e.address = fields.at(5);
         e.sentAt = fields.at(1);
+        e.line = -1;
+        if (state == SentRow::State::Sent && fields.size() >= 8) {
+            bool lineOk = false;
+            const long long line = fields.at(7).toLongLong(&lineOk);
+            e.line = lineOk ? line : -1;
+        }
     }
     // A later record never takes a send back to an earlier state: a confirmation stays one.
     if (e.state == SentRow::State::Sent || state == SentRow::State::Confirmed)
@@ -211,11 +217,14 @@ bool MacLedger::recordList(const QString &list, long long startRow, long long ro
     return append({kList, now(), list, QString::number(startRow), QString::number(rows)}, why);
 }
 
-bool MacLedger::recordSent(const QString &list, long long row, const QString &serial,
-                           const QString &address, SentRow *sent, QString *why)
+bool MacLedger::recordSent(const QString &list, long long row, long long line,
+                           const QString &serial, const QString &address, SentRow *sent,
+                           QString *why)
 {
     const QString name = m_newName();
-    if (!append({kSent, now(), list, QString::number(row), serial, address, name}, why))
+    if (!append({kSent, now(), list, QString::number(row), serial, address, name,
+                 QString::number(line)},
+                why))
         return false;
     *sent = *attempt(name);
     return true;
@@ -237,7 +246,7 @@ bool MacLedger::recordConfirmed(const SentRow &sent, QString *why)
 
 bool MacLedger::recordSkipped(const SentRow &sent, const QString &reason, QString *why)
 {
-    const QString line = QStringList{QString::number(sent.row),
+    const QString line = QStringList{sent.line > 0 ? QString::number(sent.line) : QString(),
                                      field(sent.serial),
                                      field(sent.address),
                                      field(sent.sentAt),

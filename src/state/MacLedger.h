@@ -11,14 +11,16 @@
 // synced; a line cut short by a crash is ignored (it was written before its command, which
 // therefore never went out):
 //   list       time  list  start-row  rows
-//   sent       time  list  row  serial  address  attempt
+//   sent       time  list  row  serial  address  attempt  line
 //   unsent     time  list  row  serial  address  attempt  reason
 //   confirmed  time  list  row  serial  address  attempt
 //   skipped    time  list  row  serial  address  attempt  reason
 // "list" names the MAC list the folder's row counter belongs to (listIdentity of the table);
-// an attempt is a random name of one send, which the factory's registry keeps with its entry.
-// "/macskipped.txt" is the operator's record of skipped rows: row, serial, address, the time
-// it was sent, the time it was skipped and why, tab-separated, a line each.
+// a row counts from 0 as the counter file does; "line" is the line of the list file the row
+// was on (what the operator reads; missing in records of earlier versions); an attempt is a
+// random name of one send, which the factory's registry keeps with its entry.
+// "/macskipped.txt" is the operator's record of skipped rows: the line of the list file, serial,
+// address, the time it was sent, the time it was skipped and why, tab-separated, a line each.
 //
 // MAC programming owns the ledger: it loads it at Esc, while it holds the folder's lock (so
 // no other program appends meanwhile), and appends to it during the run.
@@ -43,6 +45,7 @@ struct SentRow {
     State state = State::Sent;
     QString list;
     long long row = -1;
+    long long line = -1; // the row's line in the list file; -1 unknown
     QString serial;
     QString address; // as the list holds it
     QString attempt;
@@ -81,8 +84,9 @@ public:
 
     // Each record is appended and synced; false (with the reason) when it could not be.
     bool recordList(const QString &list, long long startRow, long long rows, QString *why);
-    // Records the row as sent under a new attempt name (returned in *sent).
-    bool recordSent(const QString &list, long long row, const QString &serial,
+    // Records the row (found on the list file's line) as sent under a new attempt name
+    // (returned in *sent).
+    bool recordSent(const QString &list, long long row, long long line, const QString &serial,
                     const QString &address, SentRow *sent, QString *why);
     bool recordUnsent(const SentRow &sent, const QString &reason, QString *why);
     bool recordConfirmed(const SentRow &sent, QString *why);

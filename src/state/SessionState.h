@@ -155,7 +155,10 @@ struct MacState {
     bool macListLineEndsChanged = false;
     std::vector<QString> qline = std::vector<QString>(kQlineSize); // working table of the query
     std::vector<QString> qrec = std::vector<QString>(kQrecSize);   // records found by the query
-    MacTable mactab;                                               // field f of record r
+    // The line of the list file each record was found on (1 = its first line, as an editor
+    // counts): the row number the operator reads. -1 past the list.
+    std::vector<long long> qrecLine = std::vector<long long>(kQrecSize, -1);
+    MacTable mactab; // field f of record r
 };
 
 } // namespace bt

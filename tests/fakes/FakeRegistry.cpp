@@ -104,6 +104,7 @@ ReserveResult FakeRegistry::reserve(const Reservation &reservation)
     e.attempt = reservation.attempt;
     e.folder = reservation.folder;
     e.row = reservation.row;
+    e.line = reservation.line;
     e.reservedAt = m_store->now;
     m_store->entries.insert(e.address, e);
     if (m_loseReserveAnswer) {

@@ -47,6 +47,7 @@ public:
     QString bench() const override { return m_bench; }
     QString where() const override { return QStringLiteral("registry.test/factory"); }
     bool connect(QString *why) override;
+    RegistryProblem connectProblem() const override { return m_connectProblem; }
     bool claim(const QString &benchId, const QString &folder, QString *why) override;
     void release() override;
     bool find(const QStringList &addresses, std::vector<RegistryEntry> *found,
@@ -60,6 +61,8 @@ public:
     // The next call of this kind ("connect", "claim", "find", "reserve", "confirm", "skip",
     // "unconfirmed") fails with why.
     void failNext(const QString &call, const QString &why) { m_failNext.insert(call, why); }
+    // What a failed connect says it was (a server away unless a test says otherwise).
+    void setConnectProblem(RegistryProblem p) { m_connectProblem = p; }
     // The next reservation commits, then fails as if its answer was lost.
     void loseNextReserveAnswer() { m_loseReserveAnswer = true; }
     // Runs at every call before it is answered (a test's clock for a slow server).
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<RegistryStore> m_store;
     Journal *m_journal;
     QMap<QString, QString> m_failNext;
+    RegistryProblem m_connectProblem = RegistryProblem::Unreachable;
     QStringList m_calls;
     QString m_benchId;
     QString m_folder;

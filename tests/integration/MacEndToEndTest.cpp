@@ -196,7 +196,7 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     EXPECT_EQ(readAll(h->path("/macnamac.txt")), want) << trace(*h);
     EXPECT_EQ(readAll(record), QByteArray(want).replace("\r\n", "\n")) << trace(*h);
     EXPECT_TRUE(f->window.caption().contains(
-        QStringLiteral("已写入第 %1 个MAC地址：").arg(kSwitches) + address(kSwitches - 1)))
+        QStringLiteral("已写入第 %1 行的MAC地址：").arg(kSwitches) + address(kSwitches - 1)))
         << trace(*h);
 
     // One log per switch holds its confirmation (a switch on the line when the program

@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace
 {
@@ -58,26 +59,27 @@ Finished run(const QString &program, const QStringList &args, const QProcessEnvi
 struct OptionCase {
     const char *name;
     QStringList args;
-    bool withoutDisplay; // no display at all: neither X, Wayland nor offscreen
     int exitCode;
     QString inOut; // expected in standard output
     QString inErr; // expected in standard error
 };
 
-class CommandLine : public ::testing::TestWithParam<OptionCase>
+// Each case twice: with the offscreen platform, and with no display at all (neither X,
+// Wayland nor offscreen), where the window system would abort if it were started.
+class CommandLine : public ::testing::TestWithParam<std::tuple<OptionCase, bool>>
 {
 };
 
 TEST_P(CommandLine, AnswersAndEndsWithItsExitCode)
 {
-    const OptionCase &c = GetParam();
+    const auto &[c, withoutDisplay] = GetParam();
     QTemporaryDir dir;
     QFile aFile(dir.filePath(QStringLiteral("a-file")));
     ASSERT_TRUE(aFile.open(QIODevice::WriteOnly));
     QStringList args = c.args;
     args.replaceInStrings(QStringLiteral("@TMP@"), dir.path());
     QProcessEnvironment env = offscreen();
-    if (c.withoutDisplay) {
+    if (withoutDisplay) {
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
     }
@@ -92,28 +94,67 @@ TEST_P(CommandLine, AnswersAndEndsWithItsExitCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
-    ::testing::Values(
-        OptionCase{"Help", {"--help"}, false, 0, "--folder <DIR>", ""},
-        OptionCase{"HelpWithoutADisplay", {"-h"}, true, 0, "BENCHTERM_DIR", ""},
-        OptionCase{"VersionWithoutADisplay",
-                   {"--version"},
-                   true,
-                   0,
-                   QStringLiteral("benchterm %1\n").arg(QStringLiteral(BENCHTERM_VERSION)),
-                   ""},
-        OptionCase{"VersionAfterQtOptions",
-                   {"-platform", "offscreen", "--version"},
-                   true,
-                   0,
-                   "benchterm ",
-                   ""},
-        OptionCase{"UnknownOption", {"--fodler", "@TMP@"}, false, 2, "", "未知的选项 --fodler"},
-        OptionCase{"UnknownShortOption", {"-x"}, false, 2, "", "未知的选项 -x"},
-        OptionCase{"FolderMissing", {"--folder", "@TMP@/missing"}, false, 2, "", "不存在"},
-        OptionCase{"FolderIsAFile", {"--folder", "@TMP@/a-file"}, false, 2, "", "不是文件夹"},
-        OptionCase{"FolderWithoutValue", {"--folder"}, false, 2, "", "缺少文件夹路径"},
-        OptionCase{"ExtraArgument", {"COM1"}, false, 2, "", "多余的参数 COM1"}),
-    [](const ::testing::TestParamInfo<OptionCase> &i) { return std::string(i.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            OptionCase{"Help", {"--help"}, 0, "--folder <DIR>", ""},
+            OptionCase{"ShortHelp", {"-h"}, 0, "BENCHTERM_DIR", ""},
+            OptionCase{"Version",
+                       {"--version"},
+                       0,
+                       QStringLiteral("benchterm %1\n").arg(QStringLiteral(BENCHTERM_VERSION)),
+                       ""},
+            OptionCase{"VersionAfterQtOptions",
+                       {"-platform", "offscreen", "-reverse", "--style=fusion", "--version"},
+                       0,
+                       "benchterm ",
+                       ""},
+            OptionCase{"UnknownOption", {"--fodler", "@TMP@"}, 2, "", "未知的选项 --fodler"},
+            OptionCase{"UnknownShortOption", {"-x"}, 2, "", "未知的选项 -x"},
+            OptionCase{"FolderMissing", {"--folder", "@TMP@/missing"}, 2, "", "不存在"},
+            OptionCase{"FolderIsAFile", {"--folder", "@TMP@/a-file"}, 2, "", "不是文件夹"},
+            OptionCase{"FolderWithoutValue", {"--folder"}, 2, "", "缺少文件夹路径"},
+            OptionCase{"ExtraArgument", {"COM1"}, 2, "", "多余的参数 COM1"},
+            OptionCase{"ExtraArgumentAfterQtOptions",
+                       {"-display", ":99", "COM1"},
+                       2,
+                       "",
+                       "多余的参数 COM1"}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<OptionCase, bool>> &i) {
+        return std::string(std::get<0>(i.param).name) +
+               (std::get<1>(i.param) ? "WithoutADisplay" : "");
+    });
+
+// --guide opens the operator's guide (here the build's, beside the program) with xdg-open
+// and starts no window: the same without a display.
+TEST(Guide, OpensTheGuideInTheBrowserWithoutAWindow)
+{
+    if (!QFileInfo::exists(QStringLiteral(BENCHTERM_GUIDE_PAGE)))
+        GTEST_SKIP() << "the guide is not built here (BENCHTERM_GUIDE=OFF)";
+    QTemporaryDir dir;
+    const QString opened = dir.filePath(QStringLiteral("opened"));
+    QFile fake(dir.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" >'%1'\n").arg(opened).toUtf8());
+    fake.close();
+    fake.setPermissions(fake.permissions() | QFile::ExeOwner);
+    QProcessEnvironment env = offscreen();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("PATH"), dir.path() + u':' + env.value(QStringLiteral("PATH")));
+
+    const Finished r = run(kProgram, {QStringLiteral("--guide")}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString page = QFileInfo(QStringLiteral(BENCHTERM_GUIDE_PAGE)).canonicalFilePath();
+    EXPECT_TRUE(r.out.contains(page)) << r.out.toStdString();
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(opened) && t.elapsed() < 10000)
+        QThread::msleep(20);
+    QFile got(opened);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly)) << "xdg-open was not started";
+    EXPECT_EQ(QString::fromUtf8(got.readAll()), page);
+}
 
 // Starts the program, waits until the capture log appears in the expected folder (start-up
 // rewrites it), then ends the program.

@@ -25,25 +25,6 @@ protected:
         settled();
         esc();
     }
-    void esc()
-    {
-        focusMain();
-        x->key(QStringLiteral("Escape"));
-        settled();
-    }
-    // The switch boots to its boot loader and takes the command of the address; what it
-    // received is returned.
-    QByteArray switchTakes(const QByteArray &address)
-    {
-        wire();
-        device(kBanner);
-        waitWire("\x02");
-        device(kPrompt);
-        return waitWire("m " + address);
-    }
-
-    static inline const QByteArray kBanner = "BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n";
-    static inline const QByteArray kPrompt = "\r\n[Boot]: ";
 };
 
 QByteArray listOf(int first, int rows)
@@ -83,7 +64,8 @@ TEST_F(MacSends, AnUnconfirmedSendIsShownAtTheNextEscAndYesSkipsIt)
     answerBox(box, QStringLiteral("y"));
 
     ASSERT_TRUE(waitFor([&] {
-        return readFile(QStringLiteral("macskipped.txt")).startsWith("0\tsn0001\t" + addressOf(1));
+        // Named by its line in the list file, as the operator reads rows.
+        return readFile(QStringLiteral("macskipped.txt")).startsWith("1\tsn0001\t" + addressOf(1));
     })) << readFile(QStringLiteral("macskipped.txt")).constData();
     EXPECT_EQ(readFile(QStringLiteral("macna.txt")), QByteArray("1\r\n"));
     // The next switch gets the next row; the skipped address never goes out again.

@@ -61,6 +61,26 @@ protected:
     // back to the main window.
     void answerBox(unsigned long box, const QString &keysym);
 
+    // Esc on the picture screen (MAC programming on or off in machine control).
+    void esc()
+    {
+        focusMain();
+        x->key(QStringLiteral("Escape"));
+        settled();
+    }
+    // A switch boots to its boot loader (the terminal breaks in with Ctrl+B) and takes the MAC
+    // command of the address; what the device received is returned.
+    QByteArray switchTakes(const QByteArray &address)
+    {
+        wire();
+        device(kBanner);
+        waitWire("\x02");
+        device(kPrompt);
+        return waitWire("m " + address);
+    }
+    static inline const QByteArray kBanner = "BIOS BOOTING[Ctrl+B Enter BIOS]...\r\n";
+    static inline const QByteArray kPrompt = "\r\n[Boot]: ";
+
     // What the device received since the last take.
     QByteArray wire();
     // Waits until the device has received `needle` (in what arrived since the last take);

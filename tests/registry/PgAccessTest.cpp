@@ -50,7 +50,11 @@ TEST_P(RegistryPasswordInUrl, IsRefusedBeforeAnyServerIsContacted)
     EXPECT_TRUE(why.contains(config.source)) << why.toStdString();
     EXPECT_FALSE(why.contains(QStringLiteral("s3cret"))) << why.toStdString();
     EXPECT_FALSE(a.where().contains(QStringLiteral("s3cret"))) << a.where().toStdString();
-    EXPECT_TRUE(a.where().contains(QStringLiteral("dbname=macs"))) << a.where().toStdString();
+    EXPECT_EQ(a.connectProblem(), RegistryProblem::Configuration);
+    // A well-formed url names its server; a malformed one is named as such.
+    EXPECT_TRUE(a.where().contains(QStringLiteral("dbname=macs")) ||
+                a.where() == QStringLiteral("（无法解析的连接串）"))
+        << a.where().toStdString();
 
     const ReserveResult r = a.reserve(reservation("00:00:00:00:00:01", "SN1", 1));
     EXPECT_EQ(r.status, Status::Failed);
@@ -68,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         PasswordCase{"KeywordString",
                      "host={host} port=5432 dbname=macs user=bench password=s3cret"},
         PasswordCase{"KeywordStringQuoted",
-                     "host='{host}' dbname = 'macs' password = 's3cret with blanks'"}),
+                     "host='{host}' dbname = 'macs' password = 's3cret with blanks'"},
+        // Malformed: libpq's own message would quote the password.
+        PasswordCase{"UriUserInfoBadEscape", "postgresql://bench:s3cret%zz@{uri-host}:5432/macs"},
+        PasswordCase{"UriParameterBadEscape",
+                     "postgresql:///macs?host={uri-host}&password=s3cret%zz"},
+        PasswordCase{"KeywordStringUnterminated", "host={host} dbname=macs password='s3cret"}),
     [](const ::testing::TestParamInfo<PasswordCase> &i) { return std::string(i.param.name); });
 
 using RegistryAccess = RegistryTest;
@@ -118,11 +127,14 @@ TEST_F(RegistryAccess, PasswordComesFromThePasswordFile)
         std::optional<QString> filePassword; // none: no file
         bool connects;
         const char *reason;
+        RegistryProblem problem;
     };
     const Case cases[] = {
-        {"no password file", std::nullopt, false, "password"},
-        {"a wrong password", QStringLiteral("wrong"), false, "password authentication failed"},
-        {"the role's password", password, true, ""},
+        {"no password file", std::nullopt, false, "没有找到这个服务器的密码",
+         RegistryProblem::PasswordMissing},
+        {"a wrong password", QStringLiteral("wrong"), false, "password authentication failed",
+         RegistryProblem::PasswordRefused},
+        {"the role's password", password, true, "", RegistryProblem::Unreachable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +147,8 @@ TEST_F(RegistryAccess, PasswordComesFromThePasswordFile)
         EXPECT_EQ(connected, c.connects) << why.toStdString();
         if (!c.connects) {
             EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason))) << why.toStdString();
+            EXPECT_EQ(a->connectProblem(), c.problem) << why.toStdString();
+            EXPECT_FALSE(why.contains(QStringLiteral("7f"))) << why.toStdString();
             continue;
         }
         ASSERT_TRUE(a->claim(QStringLiteral("id-a"), QStringLiteral("/bench/a"), &why))

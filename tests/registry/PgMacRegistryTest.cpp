@@ -24,7 +24,7 @@ TEST_F(RegistrySchema, IsCreatedOnceAndLeftAloneWhenCurrent)
     ASSERT_TRUE(a->connect(&why)) << why.toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) FROM "
                                  "benchterm_schema_version")),
-              QStringLiteral("1,2"));
+              QStringLiteral("1,2,3"));
     EXPECT_EQ(sql(QStringLiteral(
                   "SELECT string_agg(column_name || ' ' || data_type || ' ' || is_nullable, ','"
                   " ORDER BY ordinal_position) FROM information_schema.columns"
@@ -33,7 +33,8 @@ TEST_F(RegistrySchema, IsCreatedOnceAndLeftAloneWhenCurrent)
                              "list_row bigint NO,reserved_at timestamp with time zone NO,"
                              "confirmed_at timestamp with time zone YES,report_line text YES,"
                              "bench_id text YES,attempt text YES,list_id text YES,"
-                             "skipped_at timestamp with time zone YES,skip_reason text YES"));
+                             "skipped_at timestamp with time zone YES,skip_reason text YES,"
+                             "list_line bigint YES"));
     EXPECT_EQ(
         sql(QStringLiteral("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE"
                            " conrelid = 'benchterm_mac_address'::regclass AND contype = 'p'")),
@@ -94,7 +95,7 @@ TEST_F(RegistrySchema, BenchesStartingTogetherMigrateOnce)
     EXPECT_TRUE(okB) << whyB.toStdString();
     EXPECT_EQ(sql(QStringLiteral("SELECT string_agg(version::text, ',' ORDER BY version) FROM "
                                  "benchterm_schema_version")),
-              QStringLiteral("1,2"));
+              QStringLiteral("1,2,3"));
     ASSERT_TRUE(b->claim(QStringLiteral("id-b"), QStringLiteral("/b"), &whyB))
         << whyB.toStdString();
     EXPECT_EQ(b->reserve(reservation("00:1a:2b:3c:4d:01", "SN1", 0)).status, Status::Reserved);
@@ -287,6 +288,7 @@ TEST_F(RegistryText, SerialFolderAndLineAreStoredVerbatim)
         r.serial = text;
         r.folder = text;
         r.row = i;
+        r.line = i % 2 ? i + 1 : -1; // -1: the line is not known (stored as null)
         const ReserveResult reserved = a->reserve(r);
         ASSERT_EQ(reserved.status, Status::Reserved) << reserved.error.toStdString();
         QString why;
@@ -297,6 +299,8 @@ TEST_F(RegistryText, SerialFolderAndLineAreStoredVerbatim)
         EXPECT_EQ(found[0].serial, text);
         EXPECT_EQ(found[0].folder, text);
         EXPECT_EQ(found[0].reportLine, text);
+        EXPECT_EQ(found[0].row, r.row);
+        EXPECT_EQ(found[0].line, r.line);
     }
     EXPECT_EQ(sql(QStringLiteral("SELECT count(*) FROM benchterm_mac_address")),
               QString::number(std::size(texts)));

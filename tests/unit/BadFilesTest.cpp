@@ -491,7 +491,7 @@ Expect counterExpect(Form form)
     case Form::InvalidGb18030: // the bad bytes follow the number, which is whole
         return expect(std::nullopt, {started, QStringLiteral("row 2")}, true);
     case Form::Binary:
-        return expect(std::nullopt, {QStringLiteral("macna.txt"), QStringLiteral("不是行号")},
+        return expect(std::nullopt, {QStringLiteral("macna.txt"), QStringLiteral("不是一个数")},
                       false);
     default:
         return expect(std::nullopt, {QStringLiteral("macna.txt"), refusal(form)}, false);

@@ -163,7 +163,11 @@ TEST(FactoryRegistry, AConflictSendsNothingAndNamesTheBenchThatHoldsTheAddress)
     int key = key::Escape;
     macSwitch(*b.rig.form, key);
     EXPECT_FALSE(b.rig.form->ctrlc);
-    EXPECT_TRUE(lastBox(b.rig).contains(QStringLiteral("第 3 行"))) << lastBox(b.rig).toStdString();
+    // Row 3 is the list file's line 4, in its own line and in bench A's entry.
+    EXPECT_TRUE(lastBox(b.rig).contains(QStringLiteral("第 4 行  ")))
+        << lastBox(b.rig).toStdString();
+    EXPECT_TRUE(lastBox(b.rig).contains(QStringLiteral("MACautro.txt 第 4 行，")))
+        << lastBox(b.rig).toStdString();
 }
 
 struct PreflightCase {
@@ -188,6 +192,7 @@ RegistryEntry entry(const char *bench, int row, bool confirmed)
     e.address = entryOf(2);
     e.bench = QString::fromUtf8(bench);
     e.row = row;
+    e.line = 40 + row; // the line of that bench's list file
     e.serial = serial(row);
     e.reservedAt = QDateTime(QDate(2026, 12, 12), QTime(8, 0), Qt::UTC);
     if (confirmed)
@@ -212,10 +217,13 @@ TEST_P(RegistryPreflight, HeldAddressesRefuseTheListInOneQuery)
     EXPECT_EQ(a.rig.form->ctrlc, !c.refused) << lastBox(a.rig).toStdString();
     if (c.refused) {
         const QString box = lastBox(a.rig);
-        EXPECT_TRUE(box.contains(QStringLiteral("第 2 行"))) << box.toStdString();
+        // Row 2 is line 3 of this list file; the entry names the line of its own.
+        EXPECT_TRUE(box.contains(QStringLiteral("第 3 行  "))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QStringLiteral("MACautro.txt 第 %1 行").arg(e.line)))
+            << box.toStdString();
         EXPECT_TRUE(box.contains(QStringLiteral("工位“") + e.bench + u'”')) << box.toStdString();
         EXPECT_TRUE(box.contains(QStringLiteral("注册库"))) << box.toStdString();
-        EXPECT_FALSE(box.contains(QStringLiteral("第 3 行"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("第 4 行"))) << box.toStdString();
         EXPECT_TRUE(a.rig.port.writes().empty());
         return;
     }
@@ -271,6 +279,37 @@ TEST(FactoryRegistry, UnreachableAtEscOrBeforeAReservationSendsNothing)
     ASSERT_TRUE(a.rig.form->ctrlc) << lastBox(a.rig).toStdString();
     EXPECT_EQ(programSwitch(a.rig), address(1));
     EXPECT_EQ(a.rig.readFile("/macnamac.txt"), reportOf(0, 2));
+}
+
+// The operator is sent where the fault is: a password missing from the password file, or
+// refused, or a url that cannot be used, is no matter of the network.
+TEST(FactoryRegistry, ARefusalAtEscAdvisesWhatTheFailureWasAbout)
+{
+    struct Case {
+        const char *name;
+        RegistryProblem problem;
+        const char *advice;
+    };
+    const Case cases[] = {
+        {"server away", RegistryProblem::Unreachable, "请检查网络和注册库服务器"},
+        {"url unusable", RegistryProblem::Configuration, "[registry] url"},
+        {"password missing", RegistryProblem::PasswordMissing, "~/.pgpass"},
+        {"password refused", RegistryProblem::PasswordRefused, "核对 ~/.pgpass"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<RegistryStore>();
+        Bench a(QStringLiteral("bench-a"), store, 2);
+        a.registry.setConnectProblem(c.problem);
+        a.registry.failNext(QStringLiteral("connect"), QStringLiteral("the reason"));
+        startRun(a.rig);
+        EXPECT_FALSE(a.rig.form->ctrlc);
+        const QString box = lastBox(a.rig);
+        EXPECT_TRUE(box.contains(QStringLiteral("the reason"))) << box.toStdString();
+        EXPECT_TRUE(box.contains(QString::fromUtf8(c.advice))) << box.toStdString();
+        EXPECT_EQ(box.contains(QStringLiteral("网络")), c.problem == RegistryProblem::Unreachable)
+            << box.toStdString();
+    }
 }
 
 // The switch showed its address but the registry did not take the confirmation: the folder

@@ -141,17 +141,20 @@ TEST(MacLedger, SendsKeepTheirStateAcrossALoadAndACutLineIsIgnored)
     ASSERT_TRUE(r.ledger.load(&why));
     ASSERT_TRUE(r.ledger.recordList(QStringLiteral("list-a"), 0, 5, &why));
     SentRow s0, s1, s2, s3;
-    ASSERT_TRUE(r.ledger.recordSent("list-a", 0, "sn0", "00-1a-2b-3c-4d-00", &s0, &why));
+    ASSERT_TRUE(r.ledger.recordSent("list-a", 0, 2, "sn0", "00-1a-2b-3c-4d-00", &s0, &why));
     ASSERT_TRUE(r.ledger.recordConfirmed(s0, &why));
-    ASSERT_TRUE(r.ledger.recordSent("list-a", 1, "sn1", "00-1a-2b-3c-4d-01", &s1, &why));
+    ASSERT_TRUE(r.ledger.recordSent("list-a", 1, 3, "sn1", "00-1a-2b-3c-4d-01", &s1, &why));
     ASSERT_TRUE(r.ledger.recordUnsent(s1, QStringLiteral("registry refused"), &why));
-    ASSERT_TRUE(r.ledger.recordSent("list-a", 2, "sn\t2", "00-1a-2b-3c-4d-02", &s2, &why));
-    ASSERT_TRUE(r.ledger.recordSent("list-a", 3, "sn3", "00-1a-2b-3c-4d-03", &s3, &why));
+    ASSERT_TRUE(r.ledger.recordSent("list-a", 2, 4, "sn\t2", "00-1a-2b-3c-4d-02", &s2, &why));
+    ASSERT_TRUE(r.ledger.recordSent("list-a", 3, 5, "sn3", "00-1a-2b-3c-4d-03", &s3, &why));
     ASSERT_TRUE(r.ledger.recordSkipped(s3, QStringLiteral("operator"), &why));
     // A confirmation cannot be taken back by a later skip.
     ASSERT_TRUE(r.ledger.recordSkipped(s0, QStringLiteral("late"), &why));
-    // A crash in the middle of the next record.
-    r.writeJournal(r.journalBytes() + "sent\t2026-12-13 10:00:00\tlist-a\t4\tsn4\t00-1a-2b-3c");
+    // A send recorded by an earlier version (no line), then a crash in the middle of the next
+    // record.
+    r.writeJournal(r.journalBytes() +
+                   "sent\t2026-12-13 09:00:00\tlist-a\t6\tsn6\t00-1a-2b-3c-4d-06\told\r\n"
+                   "sent\t2026-12-13 10:00:00\tlist-a\t4\tsn4\t00-1a-2b-3c");
 
     MacLedger again(r.files, r.clock);
     ASSERT_TRUE(again.load(&why)) << why.toStdString();
@@ -163,15 +166,18 @@ TEST(MacLedger, SendsKeepTheirStateAcrossALoadAndACutLineIsIgnored)
     EXPECT_FALSE(again.isSpent(QStringLiteral("00-1a-2b-3c-4d-01"))) << "held back, never sent";
     EXPECT_TRUE(again.isSpent(QStringLiteral("00-1a-2b-3c-4d-02")));
     EXPECT_FALSE(again.isSpent(QStringLiteral("00-1a-2b-3c-4d-04"))) << "its line was cut short";
-    ASSERT_EQ(again.unconfirmed().size(), 1u);
+    ASSERT_EQ(again.unconfirmed().size(), 2u);
     EXPECT_EQ(again.unconfirmed()[0].row, 2);
+    EXPECT_EQ(again.unconfirmed()[0].line, 4);
     EXPECT_EQ(again.unconfirmed()[0].serial, QStringLiteral("sn 2")) << "a tab cannot cut a record";
-    EXPECT_EQ(again.lastSpentRow(QStringLiteral("list-a")), 3);
+    EXPECT_EQ(again.unconfirmed()[1].row, 6);
+    EXPECT_EQ(again.unconfirmed()[1].line, -1) << "an earlier version kept no line";
+    EXPECT_EQ(again.lastSpentRow(QStringLiteral("list-a")), 6);
     EXPECT_EQ(again.lastSpentRow(QStringLiteral("list-b")), -1);
 
     // The next record starts on a line of its own.
     SentRow s5;
-    ASSERT_TRUE(again.recordSent("list-a", 5, "sn5", "00-1a-2b-3c-4d-05", &s5, &why));
+    ASSERT_TRUE(again.recordSent("list-a", 5, 7, "sn5", "00-1a-2b-3c-4d-05", &s5, &why));
     MacLedger third(r.files, r.clock);
     ASSERT_TRUE(third.load(&why));
     EXPECT_TRUE(third.isSpent(QStringLiteral("00-1a-2b-3c-4d-05")));
@@ -475,8 +481,8 @@ TEST_P(UnconfirmedAtEsc, TheOperatorSkipsOrStopsAndNothingIsSentAgain)
     EXPECT_EQ(asked.buttons, Buttons::YesNo);
     EXPECT_EQ(asked.defaultButton, DefaultButton::Second);
     for (const QString &part :
-         {address(0), serial(0), QStringLiteral("第 0 行"), QStringLiteral("2026-12-13 10:20"),
-          QStringLiteral("macskipped.txt")})
+         {address(0), serial(0), QStringLiteral("MACautro.txt 第 1 行"),
+          QStringLiteral("2026-12-13 10:20"), QStringLiteral("macskipped.txt")})
         EXPECT_TRUE(asked.text.contains(part)) << part.toStdString() << "\n"
                                                << asked.text.toStdString();
     EXPECT_EQ(rig.form->ctrlc, c.on);
@@ -485,7 +491,8 @@ TEST_P(UnconfirmedAtEsc, TheOperatorSkipsOrStopsAndNothingIsSentAgain)
     EXPECT_EQ(given, c.next < 0 ? QString() : address(c.next));
     if (c.on) {
         const QByteArray skipped = rig.readFile("/macskipped.txt");
-        EXPECT_TRUE(skipped.startsWith(("0\t" + serial(0) + u'\t' + address(0)).toLatin1()))
+        // The row by its line in the list file.
+        EXPECT_TRUE(skipped.startsWith(("1\t" + serial(0) + u'\t' + address(0)).toLatin1()))
             << skipped.toStdString();
         EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("2\r\n"));
     }
@@ -554,7 +561,10 @@ TEST_P(NewList, StartsAtTheRowTheCounterFileNamesAfterTheOperatorSaysSo)
     EXPECT_EQ(asked.buttons, Buttons::OkCancel);
     EXPECT_TRUE(asked.text.contains(QStringLiteral("新的列表"))) << asked.text.toStdString();
     const int row = QString::fromLatin1(c.counter).trimmed().toInt();
-    EXPECT_TRUE(asked.text.contains(QStringLiteral("从第 %1 行开始").arg(row)))
+    // The row is named by its line in the list file; the counter's own number is given too.
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("从第 %1 行开始").arg(row + 1)))
+        << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("现在是 %1").arg(row)))
         << asked.text.toStdString();
     EXPECT_EQ(rig.form->ctrlc, c.startRow >= 0);
     if (c.startRow < 0)
@@ -593,7 +603,7 @@ TEST(NewList, ANewListHoldingASpentAddressIsRefused)
     press(*rig.form, kEsc);
     EXPECT_FALSE(rig.form->ctrlc);
     const QString told = rig.dialogs.shown().back().text;
-    EXPECT_TRUE(told.contains(QStringLiteral("第 3 行"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("第 4 行  "))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("已经发送过"))) << told.toStdString();
 }
 

@@ -1,6 +1,7 @@
 // The pre-flight at Esc: a list whose rows left in the run hold a malformed, repeated or
 // already reported address, or a repeated or empty serial number, is refused with the
-// row numbers at fault; MAC programming stays off and nothing reaches the switch.
+// row numbers at fault (the lines of the list file, as an editor numbers them); MAC
+// programming stays off and nothing reaches the switch.
 
 #include "automation/MacPreflight.h"
 #include "automation/MacProgramming.h"
@@ -24,10 +25,11 @@ QString address(int row)
     return QStringLiteral("00-1A-2B-3C-4D-%1").arg(row, 2, 16, QChar(u'0')).toUpper();
 }
 
-// Rows "SN<i> TAB address(i) TAB port", with some rows replaced.
+// A header line, then rows "SN<i> TAB address(i) TAB port", with some rows replaced: row i
+// is on line i + 2 of the file, the number the operator reads.
 QByteArray listOf(int rows, const std::map<int, QString> &replaced = {})
 {
-    QString out;
+    QString out = QStringLiteral("序列号\tMAC地址\t端口\r\n");
     for (int i = 0; i < rows; ++i) {
         const auto it = replaced.find(i);
         out += it != replaced.end()
@@ -119,32 +121,32 @@ INSTANTIATE_TEST_SUITE_P(
                       listOf(5, {{2, rowWith(2, QStringLiteral("00-1a-2b-3c-4d-0"))}}),
                       {},
                       "0",
-                      {QStringLiteral("第 2 行"), kFormat, QStringLiteral("sn0002")},
-                      {QStringLiteral("第 1 行"), QStringLiteral("第 3 行")}},
+                      {QStringLiteral("第 4 行"), kFormat, QStringLiteral("sn0002")},
+                      {QStringLiteral("第 3 行"), QStringLiteral("第 5 行")}},
         PreflightCase{"addressWithMore",
                       listOf(5, {{3, rowWith(3, QStringLiteral("00-1a-2b-3c-4d-03 x"))}}),
                       {},
                       "0",
-                      {QStringLiteral("第 3 行"), kFormat},
-                      {QStringLiteral("第 2 行")}},
+                      {QStringLiteral("第 5 行"), kFormat},
+                      {QStringLiteral("第 4 行")}},
         PreflightCase{"addressNotHexadecimal",
                       listOf(5, {{1, rowWith(1, QStringLiteral("00-1a-2b-3c-4d-0g"))}}),
                       {},
                       "0",
-                      {QStringLiteral("第 1 行"), kFormat},
+                      {QStringLiteral("第 3 行"), kFormat},
                       {}},
         PreflightCase{"controlCharacterAsSeparator",
                       listOf(5, {{4, rowWith(4, QStringLiteral("00\x01"
                                                                "1a-2b-3c-4d-04"))}}),
                       {},
                       "0",
-                      {QStringLiteral("第 4 行"), kFormat},
+                      {QStringLiteral("第 6 行"), kFormat},
                       {}},
         PreflightCase{"noAddress",
                       listOf(5, {{2, QStringLiteral("SN0002")}}),
                       {},
                       "0",
-                      {QStringLiteral("第 2 行"), QStringLiteral("没有MAC地址")},
+                      {QStringLiteral("第 4 行"), QStringLiteral("没有MAC地址")},
                       {}},
         // The same six pairs with other separators are the same address; both rows are
         // named, each with the other.
@@ -152,44 +154,44 @@ INSTANTIATE_TEST_SUITE_P(
                       listOf(6, {{4, rowWith(4, QStringLiteral("00:1a:2b:3c:4d:01"))}}),
                       {},
                       "0",
-                      {QStringLiteral("第 1 行"), QStringLiteral("第 4 行"),
-                       QStringLiteral("MAC地址与第 1 行相同"),
-                       QStringLiteral("MAC地址与第 4 行相同")},
+                      {QStringLiteral("第 3 行"), QStringLiteral("第 6 行"),
+                       QStringLiteral("MAC地址与第 3 行相同"),
+                       QStringLiteral("MAC地址与第 6 行相同")},
                       {QStringLiteral("不会再次发送")}},
         // A row already programmed repeats the address of a row to come.
         PreflightCase{"addressOfAnEarlierRow",
                       listOf(6, {{5, rowWith(5, address(0))}}),
                       {},
                       "2",
-                      {QStringLiteral("第 5 行"), QStringLiteral("MAC地址与第 0 行相同")},
-                      {QStringLiteral("第 0 行  ")}},
+                      {QStringLiteral("第 7 行"), QStringLiteral("MAC地址与第 2 行相同")},
+                      {QStringLiteral("第 2 行  ")}},
         PreflightCase{"addressInTheReport",
                       listOf(5),
                       "sn7777\t00-1a-2b-3c-4d-03\r\n",
                       "0",
-                      {QStringLiteral("第 3 行"), QStringLiteral("已写入过"),
+                      {QStringLiteral("第 5 行"), QStringLiteral("已写入过"),
                        QStringLiteral("sn7777"), QStringLiteral("macnamac.txt"),
                        QStringLiteral("不会再次发送")},
-                      {QStringLiteral("第 2 行")}},
+                      {QStringLiteral("第 4 行")}},
         PreflightCase{"serialTwice",
                       listOf(5, {{3, rowWith(1, address(3))}}),
                       {},
                       "0",
-                      {QStringLiteral("第 1 行"), QStringLiteral("第 3 行"),
-                       QStringLiteral("序列号与第 1 行相同")},
+                      {QStringLiteral("第 3 行"), QStringLiteral("第 5 行"),
+                       QStringLiteral("序列号与第 3 行相同")},
                       {}},
         PreflightCase{
             "serialEmpty",
             listOf(5, {{2, QStringLiteral("\t") + address(2) + QStringLiteral("\tport")}}),
             {},
             "0",
-            {QStringLiteral("第 2 行"), QStringLiteral("没有序列号")},
+            {QStringLiteral("第 4 行"), QStringLiteral("没有序列号")},
             {}},
         PreflightCase{"serialBlank",
                       listOf(5, {{2, QStringLiteral("   \t") + address(2)}}),
                       {},
                       "0",
-                      {QStringLiteral("第 2 行"), QStringLiteral("没有序列号")},
+                      {QStringLiteral("第 4 行"), QStringLiteral("没有序列号")},
                       {}},
         // Fifteen bad rows: ten are named, the other five counted.
         PreflightCase{
@@ -197,9 +199,27 @@ INSTANTIATE_TEST_SUITE_P(
             listOf(20, manyBadRows()),
             {},
             "0",
-            {QStringLiteral("第 3 行"), QStringLiteral("第 12 行"), QStringLiteral("另有 5 行")},
-            {QStringLiteral("第 13 行")}},
-        PreflightCase{"noRowLeft", listOf(3), {}, "3", {QStringLiteral("没有要写入的行")}, {}}),
+            {QStringLiteral("第 5 行"), QStringLiteral("第 14 行"), QStringLiteral("另有 5 行")},
+            {QStringLiteral("第 15 行")}},
+        PreflightCase{"noRowLeft", listOf(3), {}, "3", {QStringLiteral("没有要写入的行")}, {}},
+        // Lines that hold no address (a blank line, a note) still count, as in an editor;
+        // so do line ends of any form.
+        PreflightCase{"rowsAreNamedByTheirLineInTheFile",
+                      QStringLiteral("序列号\tMAC地址\r\n\r\nSN0000\t00-1a-2b-3c-4d-00\r\n"
+                                     "备注：第二批\r\nSN0001\t00-1a-2b\r\n")
+                          .toUtf8(),
+                      {},
+                      "0",
+                      {QStringLiteral("第 5 行  序列号“sn0001”")},
+                      {QStringLiteral("第 2 行  ")}},
+        PreflightCase{"rowsAreNamedByTheirLineWithLfLineEnds",
+                      QStringLiteral("序列号\tMAC地址\n\nSN0000\t00-1a-2b-3c-4d-00\n"
+                                     "备注：第二批\rSN0001\t00-1a-2b\n")
+                          .toUtf8(),
+                      {},
+                      "0",
+                      {QStringLiteral("第 5 行  序列号“sn0001”")},
+                      {QStringLiteral("第 2 行  ")}}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // Only the rows left in the run are checked: a bad row already behind the counter, or a
@@ -216,7 +236,7 @@ TEST(MacPreflight, RowsBehindTheCounterAndOtherReportedAddressesPass)
     EXPECT_TRUE(f.ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty());
     EXPECT_EQ(rig.label1.caption(),
-              QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 3 行至第 5 行）。"));
+              QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 5 行至第 7 行）。"));
 }
 
 TEST(MacPreflight, AnUnreadableReportRefusesTheRun)

@@ -45,7 +45,7 @@ TEST(MacSwitch, EscLoadsTheListAndConsumesTheKey)
     EXPECT_DOUBLE_EQ(f.lmc, 3);
     EXPECT_EQ(f.mactab.at(2, 2), address(2));
     EXPECT_EQ(rig.label1.caption(),
-              QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 0 行至第 2 行）。"));
+              QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 1 行至第 3 行）。"));
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信    3   "));
 
     f.macbios = true;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"counterNegative", "-1", macList(3), "macna.txt"},
                       RefusalCase{"counterBeyondTable", "3001", macList(3), "macna.txt"},
                       RefusalCase{"counterNotWhole", "2.5", macList(3), "macna.txt"},
-                      RefusalCase{"counterGarbled", "x7", macList(3), "不是行号"},
+                      RefusalCase{"counterGarbled", "x7", macList(3), "不是一个数"},
                       RefusalCase{"counterEmpty", "", macList(3), "空"},
                       RefusalCase{"missingList", "0", QByteArray(), "MACautro.txt"},
                       RefusalCase{"tooManyRows", "0", macList(3001), "3000"}),
@@ -250,12 +250,13 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
         EXPECT_EQ(rig.readFile("/macnamac.txt"), report) << "switch " << i;
         EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray::number(i + 1) + "\r\n");
     }
-    EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信  已写入第 5 个MAC地址：") +
+    // Rows are named by their line in the list file: row 4 is line 5.
+    EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信  已写入第 5 行的MAC地址：") +
                                         address(4) + QStringLiteral("序列号为:") + serial(4));
     EXPECT_EQ(rig.label1.caption(),
-              QStringLiteral("已写入第 5 个MAC地址：") + address(4) +
+              QStringLiteral("已写入第 5 行的MAC地址：") + address(4) +
                   QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial(4) +
-                  QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 5 行至第 9 行）。"));
+                  QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 6 行至第 10 行）。"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
     EXPECT_TRUE(rig.form->ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty());

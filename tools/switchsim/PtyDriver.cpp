@@ -189,6 +189,9 @@ void PtyDriver::afterModel()
         flushOutput();
     }
 
+    for (const QByteArray &notice : m_model.takeNotices())
+        ::fprintf(stderr, "switchsim: %s\n", notice.constData());
+
     const QList<MacRecord> records = m_model.takeRecords();
     if (!records.isEmpty() && !m_options.recordPath.isEmpty()) {
         QFile file(m_options.recordPath);

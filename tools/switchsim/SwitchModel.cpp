@@ -145,6 +145,11 @@ QList<MacRecord> SwitchModel::takeRecords()
     return std::exchange(m_records, {});
 }
 
+QList<QByteArray> SwitchModel::takeNotices()
+{
+    return std::exchange(m_notices, {});
+}
+
 void SwitchModel::powerOff()
 {
     m_agenda.clear();
@@ -159,8 +164,6 @@ void SwitchModel::powerOn(qint64 now)
 {
     m_now = std::max(m_now, now);
     powerOff();
-    if (!m_hasSwitch)
-        return;
     m_poweredAt = m_now;
     m_state = State::Break;
     line("");
@@ -351,8 +354,18 @@ void SwitchModel::nextSwitch()
     ++m_switchIndex;
     if (m_config.serialsFromList) {
         if (m_switchIndex >= m_config.serials.size()) {
-            m_hasSwitch = false;
+            // The run is over: the operator takes the last switch off the bench. What is
+            // powered on next is a plain switch, to go on trying the terminal with.
+            const QByteArray last = m_serial;
+            m_listDone = true;
+            m_config.serialsFromList = false;
+            m_config.nextMs = -1;
+            m_serial = nextSerial(last);
             powerOff();
+            m_notices.append("the list's last switch (" + last +
+                             ") is done: no more switches of the run come by themselves. "
+                             "Power-cycle for a plain switch (" +
+                             m_serial + "): banner, break-in window, login prompt.");
             return;
         }
         m_serial = m_config.serials[m_switchIndex];

@@ -36,6 +36,8 @@ struct SwitchConfig {
     QList<QByteArray> serials{QByteArrayLiteral("SN2405000101")};
     bool serialsFromList = false;
     // Become the next switch this long after a MAC address was written; negative: never.
+    // After the last serial of a list the switch stays off until it is power-cycled, and is
+    // then a plain switch (the serial counted up, no next switch by itself).
     int nextMs = -1;
     // "[OK]" this long after the last configuration line; 0: only on `end`.
     int configIdleMs = 2000;
@@ -74,11 +76,13 @@ public:
 
     QByteArray takeOutput();
     QList<MacRecord> takeRecords();
+    // Lines for whoever runs the simulator (not for the console): the list ran out, say.
+    QList<QByteArray> takeNotices();
 
     State state() const { return m_state; }
     QByteArray serial() const { return m_serial; }
-    // False once a serial list has run out: no further switch comes.
-    bool hasSwitch() const { return m_hasSwitch; }
+    // True once the switches of a serial list are all done.
+    bool listDone() const { return m_listDone; }
 
     static QByteArray prompt() { return QByteArrayLiteral("[Boot]: "); }
 
@@ -111,7 +115,8 @@ private:
 
     QByteArray m_serial;
     int m_switchIndex = 0;
-    bool m_hasSwitch = true;
+    bool m_listDone = false;
+    QList<QByteArray> m_notices;
 
     QByteArray m_line;
     bool m_lastWasTab = false;

@@ -4,7 +4,9 @@
 #include "StandbyCheck.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <libpq-fe.h>
 
@@ -54,6 +56,8 @@ const Migration kMigrations[] = {
       " host text NOT NULL,"
       " pid bigint NOT NULL,"
       " claimed_at timestamptz NOT NULL DEFAULT now())"}},
+    // The line of the list file a row was on, as its operator reads it; null before.
+    {3, {"ALTER TABLE benchterm_mac_address ADD COLUMN list_line bigint NULL"}},
 };
 static_assert(int(std::size(kMigrations)) == PgMacRegistry::kSchemaVersion);
 
@@ -64,12 +68,14 @@ static_assert(int(std::size(kMigrations)) == PgMacRegistry::kSchemaVersion);
     " round(extract(epoch FROM reserved_at) * 1000)::bigint,"                                      \
     " round(extract(epoch FROM confirmed_at) * 1000)::bigint, report_line,"                        \
     " coalesce(bench_id, ''), coalesce(attempt, ''),"                                              \
-    " round(extract(epoch FROM skipped_at) * 1000)::bigint, skip_reason"
+    " round(extract(epoch FROM skipped_at) * 1000)::bigint, skip_reason,"                          \
+    " coalesce(list_line, -1)"
 
 const char kInsert[] =
     "INSERT INTO benchterm_mac_address"
-    " (address, serial, bench, folder, list_row, bench_id, attempt, list_id)"
-    " VALUES ($1::macaddr, $2, $3, $4, $5::bigint, $6, $7, $8) RETURNING " BT_ENTRY_COLUMNS;
+    " (address, serial, bench, folder, list_row, bench_id, attempt, list_id, list_line)"
+    " VALUES ($1::macaddr, $2, $3, $4, $5::bigint, $6, $7, $8, nullif($9::bigint, -1))"
+    " RETURNING " BT_ENTRY_COLUMNS;
 const char kSelectOne[] =
     "SELECT " BT_ENTRY_COLUMNS " FROM benchterm_mac_address WHERE address = $1::macaddr";
 const char kFind[] =
@@ -139,6 +145,7 @@ RegistryEntry entryAt(const PGresult *r, int row)
     e.attempt = textAt(r, row, 9);
     e.skippedAt = timeAt(r, row, 10);
     e.skipReason = textAt(r, row, 11);
+    e.line = std::strtoll(PQgetvalue(r, row, 12), nullptr, 10);
     return e;
 }
 
@@ -169,6 +176,58 @@ bool isConnectionString(const QString &url)
            url.startsWith(QLatin1String("postgres://"));
 }
 
+// The password texts a url may carry, as written (percent-escapes and quotes kept or not):
+// in a URI's user info or its password parameter, or as a password keyword. Whatever libpq
+// says about a url is shown with these blanked out, even when the url is malformed.
+QStringList secretsOf(const QString &url)
+{
+    QStringList out;
+    const auto add = [&out](const QString &text) {
+        if (text.isEmpty())
+            return;
+        out << text;
+        const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+        if (decoded != text && !decoded.isEmpty())
+            out << decoded;
+    };
+    for (const QLatin1String scheme :
+         {QLatin1String("postgresql://"), QLatin1String("postgres://")}) {
+        if (!url.startsWith(scheme))
+            continue;
+        const QString rest = url.mid(scheme.size());
+        const qsizetype authorityEnd = rest.indexOf(QRegularExpression(QStringLiteral("[/?]")));
+        const QString authority = authorityEnd < 0 ? rest : rest.left(authorityEnd);
+        const qsizetype at = authority.lastIndexOf(u'@');
+        if (at >= 0) {
+            const QString userInfo = authority.left(at);
+            if (const qsizetype colon = userInfo.indexOf(u':'); colon >= 0)
+                add(userInfo.mid(colon + 1));
+        }
+        static const QRegularExpression parameter(QStringLiteral("[?&]password=([^&]*)"));
+        for (auto m = parameter.globalMatch(rest); m.hasNext();)
+            add(m.next().captured(1));
+    }
+    static const QRegularExpression keyword(
+        QStringLiteral("(?:^|\\s)password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S+)"));
+    for (auto m = keyword.globalMatch(url); m.hasNext();) {
+        QString value = m.next().captured(1);
+        add(value);
+        if (value.startsWith(u'\''))
+            add(value.mid(1, value.endsWith(u'\'') && value.size() > 1 ? value.size() - 2 : -1));
+    }
+    // The longest first, so that a password inside another candidate is blanked whole.
+    std::sort(out.begin(), out.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return out;
+}
+
+QString withoutSecrets(QString text, const QStringList &secrets)
+{
+    for (const QString &secret : secrets)
+        text.replace(secret, QStringLiteral("******"));
+    return text;
+}
+
 struct ParsedUrl {
     QString where;
     bool password = false;
@@ -185,7 +244,11 @@ ParsedUrl parseUrl(const QString &url)
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(url.toUtf8().constData(), &error);
     if (!options) {
-        p.error = error ? trimmedMessage(error) : QStringLiteral("内存不足");
+        // libpq quotes the token it could not read, which may be the password itself.
+        const QStringList secrets = secretsOf(url);
+        p.password = !secrets.isEmpty();
+        p.error =
+            error ? withoutSecrets(trimmedMessage(error), secrets) : QStringLiteral("内存不足");
         PQfreemem(error);
         return p;
     }
@@ -251,11 +314,14 @@ PgMacRegistry::PgMacRegistry(const RegistryConfig &config, std::chrono::millisec
     const ParsedUrl parsed = parseUrl(config.url);
     m_where = parsed.where;
     const QString source = config.source.isEmpty() ? QStringLiteral("配置") : config.source;
-    if (!parsed.error.isEmpty()) {
+    m_secrets = secretsOf(config.url);
+    if (!parsed.error.isEmpty() && !parsed.password) {
         m_where = QStringLiteral("（无法解析的连接串）");
         m_refusal =
             QStringLiteral("MAC地址注册库的连接串（%1）无法解析：%2").arg(source, parsed.error);
     } else if (parsed.password) {
+        // Also when the url is malformed: the password has to go first, wherever it is.
+        m_where = parsed.error.isEmpty() ? m_where : QStringLiteral("（无法解析的连接串）");
         m_refusal = QStringLiteral("MAC地址注册库的连接串（%1）里写有密码，程序拒绝使用。"
                                    "请从连接串中删去密码，把它写进操作员的 ~/.pgpass 文件"
                                    "（或环境变量 PGPASSFILE 指向的文件，权限 0600），"
@@ -331,7 +397,19 @@ bool PgMacRegistry::openConnection(QString *why)
         state = PQconnectPoll(m_conn);
     }
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        *why = trimmedMessage(PQerrorMessage(m_conn));
+        const QString said = withoutSecrets(trimmedMessage(PQerrorMessage(m_conn)), m_secrets);
+        // The server asked for a password and libpq found none (no ~/.pgpass line, or a file
+        // others may read, which libpq ignores); or one was sent and the server said no.
+        if (PQconnectionNeedsPassword(m_conn)) {
+            m_problem = RegistryProblem::PasswordMissing;
+            *why = QStringLiteral("服务器要求密码，但没有找到这个服务器的密码（%1）").arg(said);
+        } else if (PQconnectionUsedPassword(m_conn) &&
+                   said.contains(QLatin1String("password"), Qt::CaseInsensitive)) {
+            m_problem = RegistryProblem::PasswordRefused;
+            *why = QStringLiteral("服务器拒绝了密码（%1）").arg(said);
+        } else {
+            *why = said;
+        }
         drop();
         return false;
     }
@@ -409,7 +487,9 @@ PgMacRegistry::Reply PgMacRegistry::run(const char *sql, const QList<QByteArray>
 
 bool PgMacRegistry::ensureConnected(QString *why)
 {
+    m_problem = RegistryProblem::Unreachable;
     if (!m_refusal.isEmpty()) {
+        m_problem = RegistryProblem::Configuration;
         *why = m_refusal;
         return false;
     }
@@ -644,7 +724,8 @@ ReserveResult PgMacRegistry::reserve(const Reservation &reservation)
     if (!runConnected(kInsert,
                       {address, reservation.serial.toUtf8(), m_bench.toUtf8(),
                        reservation.folder.toUtf8(), QByteArray::number(reservation.row),
-                       m_benchId.toUtf8(), reservation.attempt.toUtf8(), reservation.list.toUtf8()},
+                       m_benchId.toUtf8(), reservation.attempt.toUtf8(), reservation.list.toUtf8(),
+                       QByteArray::number(reservation.line)},
                       &r, &result.error))
         return result;
     if (r.ok()) {

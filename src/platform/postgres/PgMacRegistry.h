@@ -4,8 +4,11 @@
 // only through MacRegistry.
 //
 // - The url is the operator's libpq connection string or URI. One that carries a password is
-//   refused before any server is contacted: the password belongs in ~/.pgpass or the file
-//   PGPASSFILE names. where() names the server without it.
+//   refused before any server is contacted (a malformed one too): the password belongs in
+//   ~/.pgpass or the file PGPASSFILE names. where() names the server without it, and no
+//   message of libpq is passed on with a password of the url in it.
+// - connectProblem() tells a missing or refused password from a server that cannot be
+//   reached, so that the operator is sent to the password file or to the network.
 // - Every call has the time limit given at construction, connecting included (connect_timeout
 //   is 5 s unless the url sets another): a statement is sent and waited for without blocking,
 //   and one that outlasts the limit is cancelled on the server and its connection dropped.
@@ -33,6 +36,8 @@
 #include "platform/MacRegistry.h"
 #include "platform/RegistryConfig.h"
 
+#include <QStringList>
+
 #include <chrono>
 
 struct pg_conn;
@@ -44,7 +49,7 @@ class PgMacRegistry : public MacRegistry
 {
 public:
     // The version the migrations bring the schema to.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     // The key of the transaction-level advisory lock that every bench takes to migrate.
     static constexpr long long kSchemaLockKey = 0x62656e6368L; // "bench"
 
@@ -58,6 +63,7 @@ public:
     QString where() const override { return m_where; }
 
     bool connect(QString *why) override;
+    RegistryProblem connectProblem() const override { return m_problem; }
     bool claim(const QString &benchId, const QString &folder, QString *why) override;
     void release() override;
     bool find(const QStringList &addresses, std::vector<RegistryEntry> *found,
@@ -97,7 +103,9 @@ private:
     QString m_url;
     QString m_bench;
     QString m_where;
-    QString m_refusal; // why the url cannot be used at all; empty when it can
+    QString m_refusal;     // why the url cannot be used at all; empty when it can
+    QStringList m_secrets; // password texts of the url, blanked out of what libpq says
+    RegistryProblem m_problem = RegistryProblem::Unreachable;
     QString m_benchId; // the identity claimed, taken again by every new connection
     QString m_folder;
     std::chrono::milliseconds m_timeLimit;

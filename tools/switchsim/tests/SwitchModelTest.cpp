@@ -230,7 +230,7 @@ TEST(SwitchModel, RefusesWhatIsNoMacAddress)
     }
 }
 
-TEST(SwitchModel, ProductionRunBecomesTheNextSwitchUntilTheListEnds)
+TEST(SwitchModel, ProductionRunBecomesTheNextSwitchUntilTheListEndsThenAPlainOne)
 {
     SwitchConfig config = quick();
     config.serials = {"SNA100", "SNA200"};
@@ -245,13 +245,26 @@ TEST(SwitchModel, ProductionRunBecomesTheNextSwitchUntilTheListEnds)
     bench.toBootLoader();
     bench.send("m 00-1a-2b-3c-4d-02\r");
     EXPECT_TRUE(bench.wait(10000).isEmpty());
-    EXPECT_FALSE(bench.model.hasSwitch());
+    EXPECT_TRUE(bench.model.listDone());
     EXPECT_EQ(bench.model.state(), State::Off);
+    const QList<QByteArray> notices = bench.model.takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains("SNA200")) << notices[0].constData();
+    EXPECT_TRUE(notices[0].contains("Power-cycle")) << notices[0].constData();
 
     const QList<MacRecord> records = bench.model.takeRecords();
     ASSERT_EQ(records.size(), 2);
     EXPECT_EQ(records[0].serial + " " + records[0].mac, "SNA100 00-1a-2b-3c-4d-01");
     EXPECT_EQ(records[1].serial + " " + records[1].mac, "SNA200 00-1a-2b-3c-4d-02");
+
+    // Power-cycled, it is a plain switch: its banner, and the login prompt without a break-in.
+    bench.model.powerCycle(bench.t);
+    EXPECT_TRUE(bench.wait(10).contains("Serial number: SNA201\r\n"));
+    EXPECT_TRUE(bench.wait(10000).contains("Username: "));
+    // A MAC command there gets its prompt back: no next switch comes by itself.
+    bench.model.powerCycle(bench.t);
+    bench.toBootLoader();
+    EXPECT_TRUE(bench.send("m 00-1a-2b-3c-4d-03\r").endsWith("[Boot]: "));
 }
 
 TEST(SwitchModel, SingleSerialCountsUpForTheNextSwitch)

@@ -156,6 +156,19 @@ TEST(SwitchSimProcess, ProductionRunRecordsEachSwitch)
         ASSERT_TRUE(sim.readUntil("MAC address: " + QByteArray(mac).replace('-', ':')));
     }
     EXPECT_FALSE(sim.readUntil("BIOS BOOTING", 1000)) << "the list has only two switches";
+    // Whoever runs the simulator is told, and a power cycle brings a plain switch.
+    QByteArray told;
+    QElapsedTimer waited;
+    waited.start();
+    sim.process().setReadChannel(QProcess::StandardError);
+    while (!told.contains("last switch (SNA200)") && waited.elapsed() < 10000) {
+        sim.process().waitForReadyRead(100);
+        told += sim.process().readAllStandardError();
+    }
+    EXPECT_TRUE(told.contains("last switch (SNA200)")) << told.constData();
+    sim.process().write("power\n");
+    ASSERT_TRUE(sim.process().waitForBytesWritten(5000));
+    EXPECT_TRUE(sim.readUntil("Serial number: SNA201"));
 
     QFile written(record);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# ./run --demo ended as its README says: Ctrl+C in the demo shell stops the window and the
+# simulated switch and removes the demo folder under /tmp.
+#   tests/program/demo-interrupt.sh BUILD_DIR
+set -euo pipefail
+set -m # the demo runs as a job of its own, which a Ctrl+C (SIGINT) reaches as in a terminal
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "$1" && pwd)"
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+QT_QPA_PLATFORM=offscreen "$root/scripts/demo.sh" "$build" </dev/null >"$out" 2>&1 &
+demo=$!
+for _ in $(seq 600); do
+  grep -q '^End the demo' "$out" && break
+  kill -0 "$demo" 2>/dev/null || break
+  sleep 0.1
+done
+folder="$(sed -n 's/^Demo folder: //p' "$out")"
+if [ -z "$folder" ] || [ ! -d "$folder" ]; then
+  echo "the demo did not start:"; cat "$out"; exit 1
+fi
+sleep 1
+kill -INT "$demo"
+status=0
+wait "$demo" || status=$?
+if [ -e "$folder" ]; then
+  echo "Ctrl+C left the demo folder $folder"; cat "$out"; rm -rf "$folder"; exit 1
+fi
+if pgrep -f "$folder" >/dev/null; then
+  echo "Ctrl+C left processes of the demo running:"; pgrep -af "$folder"; exit 1
+fi
+grep -q "is removed" "$out" || { echo "the demo did not say it ended:"; cat "$out"; exit 1; }
+echo "Ctrl+C ended the demo (exit $status) and removed $folder"
