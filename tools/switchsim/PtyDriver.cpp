@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -36,12 +37,12 @@ void setNonBlocking(int fd)
 
 } // namespace
 
-PtyDriver::PtyDriver(SwitchConfig config, DriverOptions options, QObject *parent)
-    : QObject(parent), m_model(std::move(config)), m_options(std::move(options))
+PtyDriver::PtyDriver(std::unique_ptr<ConsoleModel> model, DriverOptions options, QObject *parent)
+    : QObject(parent), m_model(std::move(model)), m_options(std::move(options))
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_model.advance(now());
+        m_model->advance(now());
         afterModel();
     });
     m_throttle.setInterval(10);
@@ -97,7 +98,8 @@ bool PtyDriver::start()
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyDriver::flushOutput);
 
     m_clock.start();
-    m_model.powerOn(now());
+    if (m_options.powerOnAtStart)
+        m_model->powerOn(now());
     afterModel();
     return true;
 }
@@ -125,12 +127,18 @@ void PtyDriver::watchStdin()
     connect(m_stdinNotifier, &QSocketNotifier::activated, this, &PtyDriver::onStdin);
 }
 
+void PtyDriver::finish()
+{
+    m_model->stop(now());
+    afterModel();
+}
+
 void PtyDriver::onSignal()
 {
     char code = 0;
     while (::read(g_signalPipe[0], &code, 1) == 1) {
         if (code == SIGUSR1) {
-            m_model.powerCycle(now());
+            m_model->powerCycle(now());
             afterModel();
         } else {
             QCoreApplication::quit();
@@ -154,7 +162,7 @@ void PtyDriver::onStdin()
         const QByteArray word = m_stdinLine.left(end).trimmed();
         m_stdinLine.remove(0, end + 1);
         if (word == "power") {
-            m_model.powerCycle(now());
+            m_model->powerCycle(now());
             afterModel();
         } else if (word == "quit") {
             QCoreApplication::quit();
@@ -169,7 +177,7 @@ void PtyDriver::onReadable()
     char buf[4096];
     const ssize_t n = ::read(m_master, buf, sizeof buf);
     if (n > 0) {
-        m_model.receive(QByteArray(buf, n), now());
+        m_model->receive(QByteArray(buf, n), now());
         afterModel();
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         m_readNotifier->setEnabled(false);
@@ -178,7 +186,7 @@ void PtyDriver::onReadable()
 
 void PtyDriver::afterModel()
 {
-    const QByteArray out = m_model.takeOutput();
+    const QByteArray out = m_model->takeOutput();
     if (!out.isEmpty()) {
         m_pending += out;
         if (m_options.speedBps > 0 && !m_throttle.isActive()) {
@@ -189,10 +197,10 @@ void PtyDriver::afterModel()
         flushOutput();
     }
 
-    for (const QByteArray &notice : m_model.takeNotices())
+    for (const QByteArray &notice : m_model->takeNotices())
         ::fprintf(stderr, "switchsim: %s\n", notice.constData());
 
-    const QList<MacRecord> records = m_model.takeRecords();
+    const QList<MacRecord> records = m_model->takeRecords();
     if (!records.isEmpty() && !m_options.recordPath.isEmpty()) {
         QFile file(m_options.recordPath);
         if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -205,7 +213,15 @@ void PtyDriver::afterModel()
         }
     }
 
-    if (const auto at = m_model.nextDeadline())
+    if (const std::optional<QByteArray> result = m_model->takeResult();
+        result && !m_options.resultPath.isEmpty()) {
+        QSaveFile file(m_options.resultPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(*result) != result->size() ||
+            !file.commit())
+            ::fprintf(stderr, "switchsim: cannot write %s\n", qPrintable(m_options.resultPath));
+    }
+
+    if (const auto at = m_model->nextDeadline())
         m_deadline.start(int(std::max<qint64>(0, *at - now())));
     else
         m_deadline.stop();

@@ -13,6 +13,8 @@
 // "[OK]" (and "OK" with `macConfirmOk`), nothing printed contains "OK": the terminal reads
 // "OK" anywhere as a confirmed MAC address.
 
+#include "ConsoleModel.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -43,13 +45,7 @@ struct SwitchConfig {
     int configIdleMs = 2000;
 };
 
-// One MAC address written to one switch.
-struct MacRecord {
-    QByteArray serial;
-    QByteArray mac; // as received
-};
-
-class SwitchModel
+class SwitchModel : public ConsoleModel
 {
 public:
     enum class State {
@@ -67,17 +63,15 @@ public:
 
     explicit SwitchModel(SwitchConfig config);
 
-    void powerOn(qint64 now);
-    void powerCycle(qint64 now);
-    void receive(const QByteArray &bytes, qint64 now);
-    // Runs everything scheduled up to `now`.
-    void advance(qint64 now);
-    std::optional<qint64> nextDeadline() const;
+    void powerOn(qint64 now) override;
+    void powerCycle(qint64 now) override;
+    void receive(const QByteArray &bytes, qint64 now) override;
+    void advance(qint64 now) override;
+    std::optional<qint64> nextDeadline() const override;
 
-    QByteArray takeOutput();
-    QList<MacRecord> takeRecords();
-    // Lines for whoever runs the simulator (not for the console): the list ran out, say.
-    QList<QByteArray> takeNotices();
+    QByteArray takeOutput() override;
+    QList<MacRecord> takeRecords() override;
+    QList<QByteArray> takeNotices() override;
 
     State state() const { return m_state; }
     QByteArray serial() const { return m_serial; }

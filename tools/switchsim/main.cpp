@@ -1,13 +1,16 @@
 // benchterm-switchsim: one simulated network switch behind a pseudo-terminal, for rehearsing
 // the bench jobs and for end-to-end tests. The first line on standard output is the device
-// path to open as the serial port.
+// path to open as the serial port. With --replay it plays a recorded console log instead.
 
 #include "PtyDriver.h"
+#include "ReplayModel.h"
 #include "SwitchModel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -69,6 +72,27 @@ int main(int argc, char **argv)
         {QStringLiteral("config-idle-ms"),
          QStringLiteral("[OK] after this pause in configuration (default 2000; 0: on end only)."),
          QStringLiteral("ms")},
+        {QStringLiteral("replay"),
+         QStringLiteral("Play this recorded console log as the switch (off until powered on; "
+                        "each power-on plays it from the start)."),
+         QStringLiteral("log")},
+        {QStringLiteral("line-ms"),
+         QStringLiteral("Replay: one log line this often where the log has no time stamps "
+                        "(default 20)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("wait-ms"),
+         QStringLiteral("Replay: how long to wait for what the terminal sent (default 30000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("max-pause-ms"),
+         QStringLiteral("Replay: the longest pause taken from time stamps (default 30000)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("result"),
+         QStringLiteral("Replay: the result file (default: beside the log, .replay.txt)."),
+         QStringLiteral("file")},
+        {QStringLiteral("prompt"),
+         QStringLiteral("Replay: one more prompt (a regular expression matched at the start "
+                        "of a line); may be repeated."),
+         QStringLiteral("regex")},
     });
     parser.process(app);
 
@@ -113,7 +137,49 @@ int main(int argc, char **argv)
     options.linkPath = parser.value(QStringLiteral("link"));
     options.recordPath = parser.value(QStringLiteral("record"));
 
-    PtyDriver driver(config, options);
+    std::unique_ptr<ConsoleModel> model;
+    if (parser.isSet(QStringLiteral("replay"))) {
+        ReplayConfig replay;
+        replay.nextMs = config.nextMs;
+        if (!readInt(parser, QStringLiteral("line-ms"), 0, replay.lineMs) ||
+            !readInt(parser, QStringLiteral("wait-ms"), 1, replay.waitMs) ||
+            !readInt(parser, QStringLiteral("max-pause-ms"), 0, replay.maxPauseMs))
+            return 2;
+        const QString path = parser.value(QStringLiteral("replay"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "benchterm-switchsim: cannot read %s\n", qPrintable(path));
+            return 2;
+        }
+        QList<QRegularExpression> prompts;
+        for (const QString &p : parser.values(QStringLiteral("prompt"))) {
+            QRegularExpression re(p);
+            if (!re.isValid()) {
+                std::fprintf(stderr, "benchterm-switchsim: --prompt %s: %s\n", qPrintable(p),
+                             qPrintable(re.errorString()));
+                return 2;
+            }
+            prompts.append(re);
+        }
+        const ReplayLog log = parseReplayLog(file.readAll(), prompts);
+        if (log.steps.isEmpty()) {
+            std::fprintf(stderr, "benchterm-switchsim: %s holds no text to replay\n",
+                         qPrintable(path));
+            return 2;
+        }
+        const QFileInfo info(path);
+        replay.logName = info.fileName();
+        options.resultPath =
+            parser.isSet(QStringLiteral("result"))
+                ? parser.value(QStringLiteral("result"))
+                : info.dir().filePath(info.completeBaseName() + QStringLiteral(".replay.txt"));
+        options.powerOnAtStart = false;
+        model = std::make_unique<ReplayModel>(log, replay);
+    } else {
+        model = std::make_unique<SwitchModel>(config);
+    }
+
+    PtyDriver driver(std::move(model), options);
     driver.watchSignals();
     if (!driver.start()) {
         std::fprintf(stderr, "benchterm-switchsim: %s\n", qPrintable(driver.error()));
@@ -122,5 +188,7 @@ int main(int argc, char **argv)
     std::printf("%s\n", qPrintable(driver.devicePath()));
     std::fflush(stdout);
     driver.watchStdin();
-    return app.exec();
+    const int status = app.exec();
+    driver.finish();
+    return status;
 }
