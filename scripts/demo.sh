@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The demo: benchterm wired to the simulated switch on COM1, in a fresh working folder.
-#   scripts/demo.sh BUILD_DIR      (./run --demo calls it with "build")
+#   scripts/demo.sh BUILD_DIR [--replay LOG [options]]   (./run --demo calls it with "build")
+# With --replay the switch plays a recorded console log (the options after BUILD_DIR go to
+# benchterm-switchsim); its result file is replay-result.txt in the demo folder.
 # The folder gets a copy of demo/ (scripts, MAC list, pictures). Closing the window ends the
 # demo and keeps the folder, so the capture log, the MAC report and the simulator's own record
 # can be looked at; Ctrl+C in this shell ends the demo and removes the folder.
@@ -9,6 +11,22 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-build}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
+shift || true
+replay=""
+for ((i = 1; i <= $#; i++)); do
+  if [ "${!i}" = "--replay" ]; then
+    j=$((i + 1))
+    replay="${!j:-}"
+  fi
+done
+if [ $# -gt 0 ] && [ -z "$replay" ]; then
+  echo "demo: options for the switch go with --replay LOG" >&2
+  exit 2
+fi
+if [ -n "$replay" ] && [ ! -r "$replay" ]; then
+  echo "demo: cannot read the log to replay: $replay" >&2
+  exit 2
+fi
 sim="$build/tools/switchsim/benchterm-switchsim"
 app="$build/src/benchterm"
 for program in "$sim" "$app"; do
@@ -49,9 +67,14 @@ trap 'exit 143' TERM
 
 # The simulator reads "power" from this pipe: Enter in this shell power-cycles the switch.
 mkfifo "$work/.power"
-"$sim" --link "$work/COM1" --break-ms 6000 --restart-ms 0 \
-  --serials "$work/serials.txt" --next-ms 3000 --record "$work/switchsim-record.txt" \
-  <"$work/.power" >"$work/switchsim.out" &
+if [ -n "$replay" ]; then
+  "$sim" --link "$work/COM1" --result "$work/replay-result.txt" "$@" \
+    <"$work/.power" >"$work/switchsim.out" &
+else
+  "$sim" --link "$work/COM1" --break-ms 6000 --restart-ms 0 \
+    --serials "$work/serials.txt" --next-ms 3000 --record "$work/switchsim-record.txt" \
+    <"$work/.power" >"$work/switchsim.out" &
+fi
 sim_pid=$!
 exec 3>"$work/.power"
 
@@ -67,7 +90,20 @@ fi
 
 export BENCHTERM_COM1="$work/COM1"
 export BENCHTERM_DIR="$work"
-cat <<EOF
+if [ -n "$replay" ]; then
+  cat <<EOF
+Demo folder: $work
+Replayed switch on COM1 ($(head -n1 "$work/switchsim.out")): it plays $replay.
+In the window: click the small box at the right, type 1, Enter, answer Yes for 9600, then set
+up the job as for a real switch (machine control, and Esc for a MAC run).
+The replayed switch is off: press Enter here to power it on; it plays the log from its start
+and waits wherever the recorded switch waited for the terminal. What the terminal sends that
+differs from the recording is reported here and in $work/replay-result.txt.
+Enter again plays the log again (the next switch of a MAC run).
+End the demo: close the window (the folder is kept), or Ctrl+C here (the folder is removed).
+EOF
+else
+  cat <<EOF
 Demo folder: $work
 Simulated switch on COM1 ($(head -n1 "$work/switchsim.out")), 6 s to break in at each boot.
 In the window: click the small box at the right, type 1, Enter, answer Yes for 9600.
@@ -76,6 +112,7 @@ it stays off after "Please TURN OFF the power and RESTART again." until you pres
 After the last switch of the MAC list it stays off too; Enter then brings a plain switch.
 End the demo: close the window (the folder is kept), or Ctrl+C here (the folder is removed).
 EOF
+fi
 
 "$app" &
 app_pid=$!

@@ -4,6 +4,9 @@
 // again in the middle of the run on the same folder; the run goes on with the next row.
 // The simulator's own record of what each switch was given must agree with the terminal's
 // report, line by line, and each switch leaves one console log holding its confirmation.
+// A switch's log, replayed by the simulator as a switch, takes a fresh list's address the
+// same way; with its boot prompt edited (a new firmware) the replay says where the terminal
+// stopped following.
 
 #include "support/Harness.h"
 
@@ -106,6 +109,40 @@ QMap<QString, QByteArray> programFiles(const Harness &h)
     return out;
 }
 
+// Starts the simulator with its arguments and points COM6 at its device.
+bool startSwitch(QProcess &sim, const QStringList &args)
+{
+    sim.start(QStringLiteral(BENCHTERM_SWITCHSIM), args);
+    if (!sim.waitForStarted(5000))
+        return false;
+    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
+    }
+    const QByteArray device = sim.readLine().trimmed();
+    if (device.isEmpty())
+        return false;
+    qputenv("BENCHTERM_COM6", device);
+    return true;
+}
+
+void stopSwitch(QProcess &sim)
+{
+    unsetenv("BENCHTERM_COM6");
+    sim.terminate();
+    if (!sim.waitForFinished(3000))
+        sim.kill();
+    sim.waitForFinished(3000);
+}
+
+QByteArray macList(const QString &serialPrefix, int firstAddress)
+{
+    QByteArray list;
+    for (int i = 0; i < kRows; ++i)
+        list += (serialPrefix + serial(i).toUpper() + u'\t' + address(firstAddress + i).toUpper() +
+                 QStringLiteral("\tport 0/1\n"))
+                    .toLatin1();
+    return list;
+}
+
 // The switch on the line either announces itself while the terminal waits (the terminal
 // then programs it) or has booted to its login prompt meanwhile: then the operator powers
 // it on again. A switch already programmed is never powered on again.
@@ -125,36 +162,18 @@ void powerOnIfIdle(Harness &h, QProcess &sim)
 TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
 {
     QTemporaryDir work;
-    QByteArray list;
+    const QByteArray list = macList(QString(), 0);
     QByteArray serials;
-    for (int i = 0; i < kRows; ++i) {
-        list +=
-            (serial(i).toUpper() + u'\t' + address(i).toUpper() + QStringLiteral("\tport 0/1\n"))
-                .toLatin1();
-        if (i < kSwitches)
-            serials += serial(i).toLatin1() + '\n';
-    }
+    for (int i = 0; i < kSwitches; ++i)
+        serials += serial(i).toLatin1() + '\n';
     writeAll(work.filePath("serials.txt"), serials);
     const QString record = work.filePath("record.txt");
 
     QProcess sim;
-    sim.start(QStringLiteral(BENCHTERM_SWITCHSIM),
-              {"--serials", work.filePath("serials.txt"), "--next-ms", "300", "--record", record,
-               "--break-ms", "2500", "--version", "V5.2.9"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    while (!sim.canReadLine() && sim.waitForReadyRead(5000)) {
-    }
-    const QByteArray device = sim.readLine().trimmed();
-    ASSERT_FALSE(device.isEmpty());
-    qputenv("BENCHTERM_COM6", device);
-
-    auto finish = [&] {
-        unsetenv("BENCHTERM_COM6");
-        sim.terminate();
-        if (!sim.waitForFinished(3000))
-            sim.kill();
-        sim.waitForFinished(3000);
-    };
+    ASSERT_TRUE(
+        startSwitch(sim, {"--serials", work.filePath("serials.txt"), "--next-ms", "300", "--record",
+                          record, "--break-ms", "2500", "--version", "V5.2.9"}));
+    auto finish = [&] { stopSwitch(sim); };
     auto trace = [&](const Harness &h) {
         return "\nrecord:\n" + readAll(record).toStdString() + "report:\n" +
                readAll(h.path("/macnamac.txt")).toStdString() + h.journal.dump();
@@ -215,6 +234,118 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     }
     h.reset();
     finish();
+}
+
+// The line of a log (from 1, CR LF line ends) that holds `text`.
+int lineOf(const QByteArray &log, const QByteArray &text)
+{
+    const qsizetype at = log.indexOf(text);
+    return at < 0 ? 0 : int(log.left(at).count("\r\n")) + 1;
+}
+
+TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsReported)
+{
+    QTemporaryDir work;
+    writeAll(work.filePath("serials.txt"), serial(0).toLatin1() + '\n');
+
+    // Recorded: one switch programmed from the list, the simulator as the switch.
+    QByteArray recorded;
+    {
+        QProcess sim;
+        ASSERT_TRUE(startSwitch(sim, {"--serials", work.filePath("serials.txt"), "--next-ms",
+                                      "600000", "--break-ms", "2500"}));
+        auto h = startTerminal({{QStringLiteral("MACautro.txt"), macList(QString(), 0)},
+                                {QStringLiteral("macna.txt"), QByteArray("0\r\n")}});
+        if (HasFailure())
+            return stopSwitch(sim);
+        powerOnIfIdle(*h, sim);
+        const bool one = h->waitFor([&] { return h->window->form().macna >= 1; }, 20000);
+        h->pump(200);
+        QMap<QString, QByteArray> logs;
+        collectLogs(*h, logs);
+        h.reset();
+        stopSwitch(sim);
+        ASSERT_TRUE(one);
+        ASSERT_EQ(logs.size(), 1) << QStringList(logs.keys()).join(u' ').toStdString();
+        recorded = logs.first();
+    }
+    writeAll(work.filePath("recorded.txt"), recorded);
+    const QByteArray recordedAddress = address(0).toLatin1();
+    ASSERT_TRUE(recorded.contains("[Boot]: m " + recordedAddress + "\r\n")) << recorded.data();
+
+    // Replayed against a fresh list: another serial number and another address.
+    const QString result = work.filePath("result.txt");
+    auto replay = [&](const QString &name, const QByteArray &log, const char *waitMs,
+                      const std::function<bool(Harness &)> &until) {
+        writeAll(work.filePath(name), log);
+        QFile::remove(result);
+        QProcess sim;
+        EXPECT_TRUE(startSwitch(
+            sim, {"--replay", work.filePath(name), "--result", result, "--wait-ms", waitMs}));
+        auto h =
+            startTerminal({{QStringLiteral("MACautro.txt"), macList(QStringLiteral("N"), 0x40)},
+                           {QStringLiteral("macna.txt"), QByteArray("0\r\n")}});
+        if (!HasFailure()) {
+            // The replayed switch is off until it is powered on.
+            sim.write("power\n");
+            sim.waitForBytesWritten(1000);
+            EXPECT_TRUE(h->waitFor([&] { return until(*h); }, 30000))
+                << "result:\n"
+                << readAll(result).toStdString() << "\nstderr:\n"
+                << sim.readAllStandardError().toStdString() << h->journal.dump();
+        }
+        stopSwitch(sim);
+        return h;
+    };
+
+    const QString freshAddress = address(0x40);
+    auto h = replay(QStringLiteral("recorded.txt"), recorded, "10000",
+                    [](Harness &t) { return t.window->form().macna >= 1; });
+    h->pump(200);
+    EXPECT_EQ(readAll(h->path("/macnamac.txt")),
+              (QStringLiteral("n") + serial(0) + u'\t' + freshAddress + QStringLiteral("\r\n"))
+                  .toLatin1());
+    QMap<QString, QByteArray> logs;
+    collectLogs(*h, logs);
+    ASSERT_EQ(logs.size(), 1);
+    // The echo shows the address sent, the confirmation has it in the switch's own form.
+    EXPECT_TRUE(logs.first().contains("[Boot]: m " + freshAddress.toLatin1() + "\r\nMAC address: " +
+                                      QString(freshAddress).replace(u'-', u':').toLatin1()))
+        << logs.first().data();
+    EXPECT_FALSE(logs.first().contains(recordedAddress)) << logs.first().data();
+    const QByteArray passed = readAll(result);
+    EXPECT_TRUE(
+        passed.contains("result: PASSED: the terminal followed all 2 waits of recorded.txt"))
+        << passed.data();
+    h.reset();
+
+    // A firmware that prints its boot prompt otherwise: the terminal never answers it.
+    QByteArray edited = recorded;
+    edited.replace("[Boot]: ", "[Boot]> ");
+    const int line = lineOf(edited, "[Boot]> ");
+    h = replay(QStringLiteral("edited.txt"), edited, "3000",
+               [&](Harness &) { return readAll(result).contains("result: FAILED"); });
+    const QByteArray failed = readAll(result);
+    std::printf("The replay's report of the edited log:\n%s", failed.constData());
+    EXPECT_TRUE(failed.contains(QStringLiteral("ok      line %1: Ctrl+B after \"BIOS BOOTING")
+                                    .arg(lineOf(edited, "BIOS BOOTING"))
+                                    .toLatin1()))
+        << failed.data();
+    EXPECT_TRUE(failed.contains(QStringLiteral("FAILED  line %1 of edited.txt\n"
+                                               "        expected: \"m %2\" at \"[Boot]> \"")
+                                    .arg(line)
+                                    .arg(address(0))
+                                    .toLatin1()))
+        << failed.data();
+    EXPECT_TRUE(failed.contains("        came:     nothing within 3 s\n")) << failed.data();
+    EXPECT_TRUE(failed.contains(QStringLiteral("result: FAILED: the terminal stopped following at "
+                                               "line %1 of edited.txt")
+                                    .arg(line)
+                                    .toLatin1()))
+        << failed.data();
+    EXPECT_DOUBLE_EQ(h->window->form().macna, 0);
+    EXPECT_FALSE(QFile::exists(h->path("/macnamac.txt")));
+    h.reset();
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // machine control on, the switch powered on, and from then on only the operator's answers.
 // The test sits on the wire between the terminal and the simulator (a pseudo-terminal it
 // holds on the terminal's side, relayed to the simulator's device) and checks what the
-// switch received, line by line.
+// switch received, line by line. The log the terminal kept of the job, replayed by the
+// simulator as the switch, takes the terminal through the same job.
 
 #include "support/Harness.h"
 #include "support/LineMonitor.h"
@@ -10,6 +11,7 @@
 #include "support/SwitchProcess.h"
 #include "support/UpgradeJob.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -18,6 +20,7 @@
 
 #ifdef BENCHTERM_SWITCHSIM
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -52,8 +55,9 @@ struct UpgradeRun {
 };
 
 // The window on COM5, its scripts in place and the port open; machine control switched on
-// with the mouse; then the switch is powered on.
-void startUpgrade(UpgradeRun &r, Answer question)
+// with the mouse; then the switch is powered on (the simulated switch starts powered; a
+// replayed one is powered on here).
+void startUpgrade(UpgradeRun &r, Answer question, const QStringList &replay = {})
 {
     r.pty = std::make_unique<Pty>();
     ASSERT_TRUE(r.pty->ok());
@@ -78,9 +82,13 @@ void startUpgrade(UpgradeRun &r, Answer question)
 
     r.sim = std::make_unique<SwitchProcess>(
         QStringLiteral(BENCHTERM_SWITCHSIM),
-        QStringList{"--break-ms", "1500", "--restart-ms", "500", "--config-idle-ms", "0"});
+        replay.isEmpty()
+            ? QStringList{"--break-ms", "1500", "--restart-ms", "500", "--config-idle-ms", "0"}
+            : replay);
     ASSERT_TRUE(r.sim->ok());
     r.monitor = std::make_unique<LineMonitor>(*r.pty, r.sim->fd());
+    if (!replay.isEmpty())
+        r.sim->signal(SIGUSR1);
 }
 
 void finish(UpgradeRun &r)
@@ -149,6 +157,58 @@ TEST(UpgradeEndToEnd, NoEndsInManualControlAfterCtrlE)
     // Manual control shows the login prompt through the plain path.
     EXPECT_TRUE(h.waitFor([&] { return f.RichTextBox1.contains(QStringLiteral("Username: ")); }))
         << trace;
+    finish(r);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
+{
+    QTemporaryDir work;
+    const QString recorded = work.filePath("upgrade.txt");
+    {
+        UpgradeRun r;
+        startUpgrade(r, Answer::Yes);
+        if (HasFatalFailure())
+            return finish(r);
+        Form1 &f = r.h->window->form();
+        const bool done = r.h->waitFor([&] { return !f.ctrlb; }, 30000);
+        QDirIterator logs(r.h->path(QStringLiteral("/logs")), QDir::Files);
+        const QString log = logs.hasNext() ? logs.next() : QString();
+        const bool one = !logs.hasNext();
+        if (!log.isEmpty())
+            writeFile(recorded, readFile(log));
+        finish(r);
+        ASSERT_TRUE(done);
+        ASSERT_FALSE(log.isEmpty());
+        ASSERT_TRUE(one);
+    }
+
+    const QString result = work.filePath("result.txt");
+    UpgradeRun r;
+    startUpgrade(r, Answer::Yes, {"--replay", recorded, "--result", result, "--wait-ms", "10000"});
+    if (HasFatalFailure())
+        return finish(r);
+    Harness &h = *r.h;
+    Form1 &f = h.window->form();
+    const bool done = h.waitFor([&] { return !f.ctrlb; }, 60000);
+    const bool passed = h.waitFor([&] { return readFile(result).contains("result: PASSED"); });
+    const QList<QByteArray> got = linesOf(r.monitor->toSwitch());
+    const std::string trace = "\nswitch received:\n" + visible(got) + "switch printed:\n" +
+                              r.monitor->fromSwitch().toStdString() + "\nresult:\n" +
+                              readFile(result).toStdString() + h.journal.dump();
+    ASSERT_TRUE(done) << trace;
+    EXPECT_TRUE(passed) << trace;
+    EXPECT_EQ(got, kUpgradeWireWithConfiguration) << trace;
+    ASSERT_EQ(h.dialogs.shown().size(), 4u) << trace;
+    EXPECT_EQ(h.dialogs.shown()[1].text, kBoxRestart);
+    EXPECT_EQ(h.dialogs.shown()[2].text, kBoxQuestion);
+    EXPECT_EQ(h.dialogs.shown()[3].text, kBoxDone);
+    EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
     finish(r);
 }
 
