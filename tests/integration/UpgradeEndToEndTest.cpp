@@ -190,7 +190,10 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
 
     const QString result = work.filePath("result.txt");
     UpgradeRun r;
-    startUpgrade(r, Answer::Yes, {"--replay", recorded, "--result", result, "--wait-ms", "10000"});
+    // As the simulated switch did, the replayed one powers on by itself after the BIOS stage.
+    startUpgrade(
+        r, Answer::Yes,
+        {"--replay", recorded, "--result", result, "--wait-ms", "10000", "--restart-ms", "500"});
     if (HasFatalFailure())
         return finish(r);
     Harness &h = *r.h;

@@ -263,13 +263,22 @@ ReplayStep lineEnd(int line)
     return s;
 }
 
+// "Please TURN OFF the power and RESTART again.": the operator power-cycles the switch.
+bool asksForPowerCycle(const QString &line)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(\b(?:turn|switch|power)[ -]?off\b|\bpower[ -]?cycle|断电|关闭电源)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(line).hasMatch();
+}
+
 } // namespace
 
 int ReplayLog::waits() const
 {
     int n = 0;
     for (const ReplayStep &s : steps)
-        n += s.kind != ReplayStep::Kind::Print;
+        n += s.kind == ReplayStep::Kind::Key || s.kind == ReplayStep::Kind::Line;
     return n;
 }
 
@@ -370,6 +379,13 @@ ReplayLog parseReplayLog(const QByteArray &bytes, const QList<QRegularExpression
         }
         first.text = l.text + end;
         log.steps.append(first);
+        if (i + 1 < lines.size() && asksForPowerCycle(l.text)) {
+            ReplayStep power;
+            power.kind = ReplayStep::Kind::Power;
+            power.line = l.number;
+            power.prompt = l.text;
+            log.steps.append(power);
+        }
     }
     return log;
 }

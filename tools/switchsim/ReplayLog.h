@@ -17,6 +17,9 @@
 //   key at the end of the line. The break-in key Ctrl+B only when the log shows the boot
 //   loader coming (the next prompt is a boot loader prompt, not a login prompt), since a
 //   switch nobody broke into boots on by itself.
+// - A line that asks for the power to be turned off ("Please TURN OFF the power and RESTART
+//   again.", "power off", "power-cycle", "断电"), when the log goes on after it: the recorded
+//   switch waited there for the operator to power-cycle it.
 //
 // A capture log's records of machine control repeat the page before them (the page text
 // grows from record to record): the repeated text is played once. The capture log's time
@@ -38,6 +41,7 @@ struct ReplayStep {
         Print, // the switch prints `text`
         Key,   // the switch waits for the control character `key`
         Line,  // the switch waits for a line; `text` is its recorded echo (empty: any line)
+        Power, // the switch waits to be power-cycled; `prompt` is the line that asked for it
     };
     Kind kind = Kind::Print;
     QString text;
@@ -56,6 +60,7 @@ struct ReplayLog {
     int lines = 0;        // lines in the file
     int stamps = 0;       // time stamps found
     int pagesSkipped = 0; // repeated capture log pages played once
+    // The points where the switch waits for the terminal (not the power cycles).
     int waits() const;
 };
 

@@ -31,6 +31,8 @@ QString quoted(const QString &text)
 
 QString seconds(qint64 ms)
 {
+    if (ms < 1000)
+        return QStringLiteral("%1 ms").arg(ms);
     return QString::number(double(ms) / 1000.0, 'f', ms % 1000 == 0 ? 0 : 1) + QStringLiteral(" s");
 }
 
@@ -90,6 +92,29 @@ void ReplayModel::powerOn(qint64 now)
     run(m_now);
 }
 
+void ReplayModel::powerCycle(qint64 now)
+{
+    if (m_state != State::WaitPower) {
+        powerOn(now);
+        return;
+    }
+    m_now = std::max(m_now, now);
+    restarted(m_now);
+}
+
+void ReplayModel::restarted(qint64 now)
+{
+    const ReplayStep &step = m_log.steps[m_next];
+    m_passes.append(QStringLiteral("--      line %1: power-cycled after %2 (%3)")
+                        .arg(step.line)
+                        .arg(quoted(step.prompt), seconds(now - m_waitFrom)));
+    m_state = State::Playing;
+    ++m_next;
+    m_due = now;
+    publish();
+    run(now);
+}
+
 void ReplayModel::receive(const QByteArray &bytes, qint64 now)
 {
     advance(now);
@@ -145,6 +170,10 @@ void ReplayModel::advance(qint64 now)
             fail(m_log.steps[m_next], came, m_due);
             return;
         }
+        if (m_state == State::WaitPower && m_config.restartMs > 0) {
+            restarted(m_due);
+            continue;
+        }
         if (m_state == State::Passed && m_config.nextMs >= 0) {
             powerOn(m_due);
             continue;
@@ -158,6 +187,7 @@ void ReplayModel::advance(qint64 now)
 std::optional<qint64> ReplayModel::nextDeadline() const
 {
     if (m_state == State::Playing || m_state == State::Waiting ||
+        (m_state == State::WaitPower && m_config.restartMs > 0) ||
         (m_state == State::Passed && m_config.nextMs >= 0))
         return m_due;
     return std::nullopt;
@@ -175,6 +205,18 @@ void ReplayModel::run(qint64 now)
             play(step, m_due);
             ++m_next;
             continue;
+        }
+        if (step.kind == ReplayStep::Kind::Power) {
+            m_state = State::WaitPower;
+            m_waitFrom = m_due;
+            m_due += m_config.restartMs;
+            note(QStringLiteral("line %1: the recorded switch was power-cycled here: %2")
+                     .arg(step.line)
+                     .arg(m_config.restartMs > 0
+                              ? QStringLiteral("it powers on by itself in %1 ms")
+                                    .arg(m_config.restartMs)
+                              : QStringLiteral("power it on again (power, SIGUSR1)")));
+            return;
         }
         m_state = State::Waiting;
         m_waitFrom = m_due;
@@ -324,7 +366,8 @@ void ReplayModel::finish(qint64 now)
 void ReplayModel::stop(qint64 now)
 {
     m_now = std::max(m_now, now);
-    if ((m_state != State::Playing && m_state != State::Waiting) || m_log.steps.isEmpty())
+    if ((m_state != State::Playing && m_state != State::Waiting && m_state != State::WaitPower) ||
+        m_log.steps.isEmpty())
         return;
     const ReplayStep &step = m_log.steps[std::min(m_next, m_log.steps.size() - 1)];
     m_summary =

@@ -12,8 +12,10 @@
 //
 // Pacing: a line of the log at a time, `lineMs` apart; where the log has time stamps, text
 // comes as far apart as the stamps say (a pause longer than `maxPauseMs` is shortened).
-// The switch is off until it is powered on; each power-on plays the log from its start. With
-// `nextMs` set, a log played through starts again that long after (the next switch of a run).
+// The switch is off until it is powered on; each power-on plays the log from its start. Where
+// the recorded switch waited for a power cycle, the replay waits for one (or goes on by itself
+// after `restartMs`). With `nextMs` set, a log played through starts again that long after
+// (the next switch of a run).
 
 #include "ConsoleModel.h"
 #include "ReplayLog.h"
@@ -29,17 +31,18 @@ struct ReplayConfig {
     int waitMs = 30000;
     int maxPauseMs = 30000;
     int nextMs = -1;
+    int restartMs = 0; // 0: wait for a power cycle where the recorded switch did
 };
 
 class ReplayModel : public ConsoleModel
 {
 public:
-    enum class State { Off, Playing, Waiting, Passed, Failed };
+    enum class State { Off, Playing, Waiting, WaitPower, Passed, Failed };
 
     ReplayModel(ReplayLog log, ReplayConfig config);
 
     void powerOn(qint64 now) override;
-    void powerCycle(qint64 now) override { powerOn(now); }
+    void powerCycle(qint64 now) override;
     void receive(const QByteArray &bytes, qint64 now) override;
     void advance(qint64 now) override;
     std::optional<qint64> nextDeadline() const override;
@@ -63,6 +66,7 @@ private:
     };
 
     void run(qint64 now);
+    void restarted(qint64 now);
     void play(const ReplayStep &step, qint64 now);
     bool tryWait(qint64 now);
     bool follows(const ReplayStep &step, const Sent &sent);

@@ -54,7 +54,8 @@ int main(int argc, char **argv)
         {QStringLiteral("break-ms"), QStringLiteral("Wait for Ctrl+B (default 3000)."),
          QStringLiteral("ms")},
         {QStringLiteral("restart-ms"),
-         QStringLiteral("Power-on after the BIOS upgrade (default 0: wait for a power cycle)."),
+         QStringLiteral("Power-on after the BIOS upgrade, or where a replayed switch was "
+                        "power-cycled (default 0: wait for a power cycle)."),
          QStringLiteral("ms")},
         {QStringLiteral("mac-confirm"), QStringLiteral("ok: answer a MAC command with OK."),
          QStringLiteral("form")},
@@ -141,6 +142,7 @@ int main(int argc, char **argv)
     if (parser.isSet(QStringLiteral("replay"))) {
         ReplayConfig replay;
         replay.nextMs = config.nextMs;
+        replay.restartMs = config.restartMs;
         if (!readInt(parser, QStringLiteral("line-ms"), 0, replay.lineMs) ||
             !readInt(parser, QStringLiteral("wait-ms"), 1, replay.waitMs) ||
             !readInt(parser, QStringLiteral("max-pause-ms"), 0, replay.maxPauseMs))
