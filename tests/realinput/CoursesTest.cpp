@@ -7,6 +7,8 @@
 //   MAC: Esc switches MAC programming on; switch after switch gets the next address of the
 //   list; the report agrees with the simulator's own record, row by row.
 // scripts/windows.sh runs these against the Windows program under Wine too.
+// Rehearsal: the MAC course against a switch's recorded console (a new model's log, GB18030
+// with Chinese text and CR line ends) replayed by the simulator, one switch after another.
 
 #include "realinput/RealWindow.h"
 #include "support/LineMonitor.h"
@@ -15,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -193,6 +196,80 @@ TEST_F(Courses, MacProgrammingOfThreeSwitchesAgreesWithTheSwitchesRecord)
         ASSERT_LT(i, given.size()) << "the switch record has fewer rows than the report";
         EXPECT_EQ(given[i], want) << "record row " << i;
     }
+    keep(settled(), QStringLiteral("done"));
+}
+
+// The MAC course against a replayed log; apart from its switch the same course as above.
+class Rehearsal : public Courses
+{
+};
+
+TEST_F(Rehearsal, MacCourseAgainstANewModelsRecordedConsole)
+{
+    constexpr int kSwitches = 2;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    // What a new model printed when it was programmed once, kept by another console program:
+    // its own banner and confirmation in Chinese, CR line ends, GB18030.
+    const QString recorded = QStringLiteral("\r"
+                                            "新型交换机 引导程序 3.0\r"
+                                            "Serial number: NEW0001\r"
+                                            "BIOS BOOTING[Ctrl+B Enter BIOS]...\r"
+                                            "\r"
+                                            "[Boot]: m 00-aa-bb-cc-dd-01\r"
+                                            "MAC地址设置成功：00:aa:bb:cc:dd:01\r");
+    const QString log = work.filePath(QStringLiteral("new-model.txt"));
+    QFile l(log);
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly));
+    l.write(QStringEncoder("GB18030").encode(recorded));
+    l.close();
+    const QString result = work.filePath(QStringLiteral("result.txt"));
+
+    QByteArray list;
+    for (int i = 0; i < 4; ++i)
+        list +=
+            (serial(i).toUpper() + u'\t' + address(i).toUpper() + QStringLiteral("\tport 0/1\n"))
+                .toLatin1();
+    writeFile(QStringLiteral("MACautro.txt"), list);
+    writeFile(QStringLiteral("macna.txt"), "0\r\n");
+    start();
+    openPort();
+    if (HasFatalFailure())
+        return;
+    const QImage before = grab();
+    click(Ctl::Mode);
+    ASSERT_FALSE(waitChange(before, rect(Ctl::Mode), 20).isNull());
+    const QImage list0 = grab();
+    x->key(QStringLiteral("Escape"));
+    ASSERT_FALSE(waitChange(list0).isNull()) << "Esc showed nothing";
+    // Each switch of the run is the log played again.
+    sim = std::make_unique<SwitchProcess>(
+        QStringLiteral(BENCHTERM_SWITCHSIM),
+        QStringList{"--replay", log, "--result", result, "--next-ms", "300"});
+    ASSERT_TRUE(sim->ok());
+    monitor = std::make_unique<LineMonitor>(*pty, sim->fd());
+    // The replayed switch is off until the operator powers it on.
+    sim->process().write("power\n");
+    sim->process().waitForBytesWritten(1000);
+
+    const bool done = waitUntil(
+        [&] { return rowsOf(readFile(QStringLiteral("macnamac.txt"))).size() >= kSwitches; },
+        kJobWaitMs);
+    QFile r(result);
+    const QByteArray report = r.open(QIODevice::ReadOnly) ? r.readAll() : QByteArray();
+    ASSERT_TRUE(done) << "report:\n"
+                      << readFile(QStringLiteral("macnamac.txt")).constData() << "result:\n"
+                      << report.constData();
+    const QList<QByteArray> rows = rowsOf(readFile(QStringLiteral("macnamac.txt")));
+    for (int i = 0; i < kSwitches; ++i)
+        EXPECT_EQ(rows[i], (serial(i) + u'\t' + address(i)).toLatin1()) << "report row " << i;
+    // The new model's confirmation came with each address the terminal sent.
+    for (int i = 0; i < kSwitches; ++i) {
+        const QByteArray confirmation = QStringEncoder("GB18030").encode(
+            QStringLiteral("MAC地址设置成功：") + QString(address(i)).replace(u'-', u':'));
+        EXPECT_TRUE(monitor->fromSwitch().contains(confirmation)) << "switch " << i;
+    }
+    EXPECT_TRUE(report.contains("result: PASSED")) << report.constData();
     keep(settled(), QStringLiteral("done"));
 }
 

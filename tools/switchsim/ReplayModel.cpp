@@ -14,6 +14,8 @@ namespace
 
 QString keyName(char key)
 {
+    if (key == 0x1b)
+        return QStringLiteral("Esc");
     return QStringLiteral("Ctrl+%1").arg(QChar(u'A' + key - 1));
 }
 
@@ -167,6 +169,9 @@ void ReplayModel::advance(qint64 now)
             if (!m_partial.isEmpty())
                 came += QStringLiteral(" (only %1, without a line end)")
                             .arg(quoted(QStringDecoder("GB18030").decode(m_partial)));
+            if (!m_ignoredKeys.isEmpty())
+                came += QStringLiteral("; keys not waited for: %1")
+                            .arg(m_ignoredKeys.join(QStringLiteral(", ")));
             fail(m_log.steps[m_next], came, m_due);
             return;
         }
@@ -220,11 +225,7 @@ void ReplayModel::run(qint64 now)
         }
         m_state = State::Waiting;
         m_waitFrom = m_due;
-        // Empty lines sent before the switch waits answer nothing it asked.
-        if (step.kind == ReplayStep::Kind::Key || !step.text.isEmpty()) {
-            while (!m_input.isEmpty() && !m_input.front().isKey && m_input.front().text.isEmpty())
-                m_input.removeFirst();
-        }
+        m_ignoredKeys.clear();
         const qint64 from = m_due;
         m_due = from + m_config.waitMs;
         if (!tryWait(from))
@@ -285,9 +286,21 @@ bool ReplayModel::follows(const ReplayStep &step, const Sent &sent)
 
 bool ReplayModel::tryWait(qint64 now)
 {
-    if (m_state != State::Waiting || m_input.isEmpty())
+    if (m_state != State::Waiting)
         return false;
     const ReplayStep &step = m_log.steps[m_next];
+    // A switch ignores the keys it does not wait for (the operator's Esc that starts MAC
+    // programming reaches it too), and empty lines unless it waits for any line.
+    while (!m_input.isEmpty()) {
+        const Sent &head = m_input.front();
+        if (head.isKey && !(step.kind == ReplayStep::Kind::Key && head.key == step.key))
+            m_ignoredKeys.append(keyName(head.key));
+        else if (head.isKey || !head.text.isEmpty() || (step.kind == ReplayStep::Kind::Line && step.text.isEmpty()))
+            break;
+        m_input.removeFirst();
+    }
+    if (m_input.isEmpty())
+        return false;
     const Sent sent = m_input.takeFirst();
     if (!follows(step, sent)) {
         fail(step, shown(sent), now);

@@ -3,8 +3,10 @@
 // printed and, at each point where that switch waited for the terminal, waits until the
 // terminal sends what it sent then, for at most `waitMs`. What the terminal sends is compared
 // the way a test runner compares: the first difference (another line, a line missing, a
-// line in another order, another key, nothing in time) ends the replay with a report of
-// what was expected, what came and where in the log; the switch then stays silent.
+// line in another order, a line where a key was due, nothing in time) ends the replay with a
+// report of what was expected, what came and where in the log; the switch then stays silent.
+// Keys the switch does not wait for are ignored, as a switch ignores them (a report of
+// nothing in time names them), and so are empty lines, unless it waits for any line.
 //
 // A MAC command is followed with any address: the address the terminal sends takes the
 // place of the recorded one from then on, written the way the log writes it (the echo
@@ -99,6 +101,8 @@ private:
     QString m_sentMac;
     QString m_serial;
     QStringList m_passes;
+    QStringList m_ignoredKeys; // while the switch waits
+
     QString m_failure;
     QString m_summary;
     bool m_resultChanged = false;
