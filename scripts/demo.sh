@@ -96,8 +96,8 @@ Demo folder: $work
 Replayed switch on COM1 ($(head -n1 "$work/switchsim.out")): it plays $replay.
 In the window: click the small box at the right, type 1, Enter, answer Yes for 9600, then set
 up the job as for a real switch (machine control, and Esc for a MAC run).
-The replayed switch is off: press Enter here to power it on; it plays the log from its start
-and waits wherever the recorded switch waited for the terminal. What the terminal sends that
+The replayed switch is off: press Enter here to power it on (or: kill -USR1 $sim_pid); it
+plays the log from its start and waits wherever the recorded switch waited for the terminal. What the terminal sends that
 differs from the recording is reported here and in $work/replay-result.txt.
 Enter again plays the log again (the next switch of a MAC run).
 End the demo: close the window (the folder is kept), or Ctrl+C here (the folder is removed).
