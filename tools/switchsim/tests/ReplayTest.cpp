@@ -285,3 +285,23 @@ TEST(ReplayModel, APowerCyclePlaysTheLogAgainFromTheStart)
     EXPECT_EQ(r.model.state(), State::Waiting);
     EXPECT_FALSE(r.model.report().contains("FAILED")) << r.dump();
 }
+
+TEST(ReplayModel, WaitsWhereTheRecordedSwitchWasPowerCycled)
+{
+    const QByteArray log = "BIOS upgrade successfully done!\r\n"
+                           "Please TURN OFF the power and RESTART again.\r\n"
+                           "\r\n"
+                           "Switch boot loader, release 2.07\r\n";
+    Replay r(log);
+    r.wait(60000);
+    EXPECT_TRUE(r.seen.endsWith("RESTART again.\r\n")) << r.dump();
+    EXPECT_EQ(r.model.state(), State::WaitPower);
+    // The operator power-cycles it: the log goes on after the restart, not from its start.
+    r.model.powerCycle(r.t);
+    r.wait(1000);
+    EXPECT_EQ(r.seen, log) << r.dump();
+    EXPECT_EQ(r.model.state(), State::Passed) << r.dump();
+    EXPECT_TRUE(r.model.report().contains(
+        "--      line 2: power-cycled after \"Please TURN OFF the power and RESTART again.\""))
+        << r.dump();
+}

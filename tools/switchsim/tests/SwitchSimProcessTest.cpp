@@ -185,3 +185,55 @@ TEST(SwitchSimProcess, SpeedOptionThrottlesOutput)
     ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
     EXPECT_GE(t.elapsed(), 800);
 }
+
+TEST(SwitchSimProcess, ReplayStartsOffAndLeavesAResultWhenStopped)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("SN1-20261213-101500.txt"));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Serial number: SN1\r\nBIOS BOOTING[Ctrl+B Enter BIOS]...\r\n\r\n"
+               "[Boot]: m 00-1a-2b-3c-4d-00\r\nMAC address: 00:1a:2b:3c:4d:00\r\n");
+    file.close();
+    const QString record = dir.filePath(QStringLiteral("record.txt"));
+
+    Simulator sim({QStringLiteral("--replay"), log, QStringLiteral("--record"), record});
+    ASSERT_TRUE(sim.ok());
+    EXPECT_FALSE(sim.readUntil("Serial number", 500)) << "a replayed switch starts off";
+    sim.signal(SIGUSR1);
+    ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+    sim.write("\x02");
+    ASSERT_TRUE(sim.readUntil("[Boot]: "));
+    sim.write("m 00-aa-bb-cc-dd-01\r\n");
+    ASSERT_TRUE(sim.readUntil("MAC address: 00:aa:bb:cc:dd:01\r\n"));
+
+    // Played again from its start; stopped while it waits for the break-in.
+    sim.process().write("power\n");
+    ASSERT_TRUE(sim.process().waitForBytesWritten(5000));
+    ASSERT_TRUE(sim.readUntil("BIOS BOOTING[Ctrl+B Enter BIOS]..."));
+    sim.signal(SIGTERM);
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+
+    // The result file is beside the log.
+    QFile result(dir.filePath(QStringLiteral("SN1-20261213-101500.replay.txt")));
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const QByteArray report = result.readAll();
+    EXPECT_TRUE(report.contains("result: NOT FINISHED: the replay was stopped at line 2 of "
+                                "SN1-20261213-101500.txt (0 of 2 waits followed), waiting for "
+                                "Ctrl+B after \"BIOS BOOTING[Ctrl+B Enter BIOS]...\""))
+        << report.constData();
+    QFile written(record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "SN1\t00-aa-bb-cc-dd-01\n");
+}
+
+TEST(SwitchSimProcess, ReplayRefusesALogItCannotRead)
+{
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(QStringLiteral(SWITCHSIM_PROGRAM),
+              {QStringLiteral("--replay"), dir.filePath(QStringLiteral("missing.txt"))});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitCode(), 2);
+    EXPECT_TRUE(sim.readAllStandardError().contains("cannot read")) << "missing log";
+}
