@@ -4,7 +4,8 @@
 # then checks it as a bench PC gets it, under Wine in the build's private prefix (its
 # wine-env, written by scripts/windows.sh):
 #   the silent install puts every file of DEPLOY under Program Files\benchterm, with the
-#   Start-menu entry and the uninstaller, and registers the uninstaller with Windows;
+#   Start-menu entries (the program and its guide, 操作手册) and the uninstaller, and registers
+#   the uninstaller with Windows;
 #   the installed program answers --version and opens its window (on an Xvfb of its own);
 #   the silent uninstall takes away all that it installed.
 # The caller stops the Wine server.
@@ -79,6 +80,8 @@ done < <(cd "$deploy" && find . -type f | sed 's|^\./||')
 [ "$missing" -eq 0 ] || fail "the install is incomplete"
 [ -f "$target/uninstall.exe" ] || fail "no uninstaller installed"
 [ -f "$menu/benchterm.lnk" ] || fail "no Start-menu entry ($menu/benchterm.lnk)"
+[ -f "$menu/操作手册.lnk" ] || fail "no Start-menu entry for the guide ($menu/操作手册.lnk)"
+[ -f "$target/guide/index.html" ] || fail "the operator's guide is not installed"
 wine reg query "$uninstall_key" /v UninstallString 2>>"$BENCHTERM_WINE_LOG" | grep -q 'uninstall.exe' ||
   fail "the uninstaller is not registered with Windows"
 echo "installed: $(find "$target" -type f | wc -l) files, Start-menu entry, uninstaller"

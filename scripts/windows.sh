@@ -6,7 +6,7 @@
 #      (cmake/windows-toolchain.cmake);
 #   3. the program folder build-win/deploy/benchterm: benchterm.exe, the DLLs its import tables
 #      name (and theirs, found by walking them with objdump -p), the Qt plugins it loads, the
-#      README; whatever the tables name that is neither there nor a Windows system DLL stops
+#      README, the operator's guide and the sample files; whatever the tables name that is neither there nor a Windows system DLL stops
 #      the build;
 #   4. under Wine, in a private prefix (build-win/wine): the unit tests (ctest, Wine as the
 #      cross-compiling emulator); then the program on an Xvfb of its own, COM1 mapped to a
@@ -123,6 +123,13 @@ EOF
   cp "$qt/plugins/imageformats/qjpeg.dll" "$deploy/imageformats/"
   for style in "$qt"/plugins/styles/*.dll; do [ -f "$style" ] && cp "$style" "$deploy/styles/"; done
   cp README.md "$deploy/"
+  # The operator's guide as the Linux build made it (HTML and its pictures; the Start-menu
+  # entry 操作手册 and --guide open guide\index.html) and the sample files of a program folder.
+  [ -f "$linux_build/guide/index.html" ] || die "no operator's guide in $linux_build/guide"
+  mkdir -p "$deploy/guide/images" "$deploy/samples"
+  cp "$linux_build"/guide/*.html "$linux_build/guide/guide.css" "$deploy/guide/"
+  cp "$linux_build"/guide/images/*.png "$deploy/guide/images/"
+  cp data/samples/* "$deploy/samples/"
   [ -d docs ] && find docs -maxdepth 1 -name '*.md' -exec cp {} "$deploy/" \;
   search=("$qt/bin" "$icu/bin" "$libpq/bin" "${runtime_dirs[@]}")
   find_dll() {

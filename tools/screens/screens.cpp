@@ -166,13 +166,14 @@ int guidePictures(const QString &dir)
            QStringLiteral("\r\nSwitch#display interface brief\r\nGE0/0/1   up    up\r\n"
                           "GE0/0/2   down  down\r\nSwitch#"));
     const QRect view = on(h, w.richTextBox1());
+    // The border's label goes above it, clear of the buttons and the status strip.
     const QRect border(view.right() + 4, view.top() + 20, 24, view.height() - 40);
     ok = writeImage(annotated(w.grab().toImage(),
                               {{view.adjusted(6, 6, -6, -6),
                                 QStringLiteral("终端视图：拖选即复制，右键粘贴到当前行"),
                                 Mark::Side::Above},
                                {border, QStringLiteral("Ctrl+F 回到画面屏后，点这里（文本区以外）"),
-                                Mark::Side::Below}}),
+                                Mark::Side::Above}}),
                     dir, "terminal-view") &&
          ok;
 
