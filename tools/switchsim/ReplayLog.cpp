@@ -176,6 +176,7 @@ struct LogLine {
     QString text;
     int number = 0;
     bool ended = false;
+    bool endedByLoneCr = false;
     std::optional<qint64> stamp;
 };
 
@@ -204,6 +205,8 @@ QList<LogLine> linesOf(const Numbered &in, const std::vector<std::pair<qsizetype
         close(i, true);
         if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n')
             ++i;
+        else if (t[i] == u'\r')
+            lines.last().endedByLoneCr = true;
         begin = i + 1;
     }
     if (begin < t.size())
@@ -332,6 +335,13 @@ ReplayLog parseReplayLog(const QByteArray &bytes, const QList<QRegularExpression
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LogLine &l = lines[i];
+        // On the picture screen a typed line is logged as typed, ended by the Enter key's CR,
+        // and then again as the switch echoes it: the second is the same echo.
+        if (i > 0 && lines[i - 1].endedByLoneCr && log.lineEnds == QLatin1String("mixed") &&
+            log.steps.size() >= 2 &&
+            log.steps[log.steps.size() - 2].kind == ReplayStep::Kind::Line && !l.text.isEmpty() &&
+            log.steps[log.steps.size() - 2].text == l.text)
+            continue;
         const QString end = l.ended ? QStringLiteral("\r\n") : QString();
         ReplayStep first;
         first.line = l.number;

@@ -295,7 +295,8 @@ bool ReplayModel::tryWait(qint64 now)
         const Sent &head = m_input.front();
         if (head.isKey && !(step.kind == ReplayStep::Kind::Key && head.key == step.key))
             m_ignoredKeys.append(keyName(head.key));
-        else if (head.isKey || !head.text.isEmpty() || (step.kind == ReplayStep::Kind::Line && step.text.isEmpty()))
+        else if (head.isKey || !head.text.isEmpty() ||
+                 (step.kind == ReplayStep::Kind::Line && step.text.isEmpty()))
             break;
         m_input.removeFirst();
     }
@@ -310,6 +311,8 @@ bool ReplayModel::tryWait(qint64 now)
     if (step.kind == ReplayStep::Kind::Line && !step.text.isEmpty() &&
         sent.text.trimmed() != step.text.trimmed())
         entry += QStringLiteral(", came %1").arg(quoted(sent.text));
+    if (!m_ignoredKeys.isEmpty())
+        entry += QStringLiteral("; keys not waited for: %1").arg(m_ignoredKeys.join(u", "));
     m_passes.append(entry + QStringLiteral(" (%1)").arg(seconds(now - m_waitFrom)));
     // A switch echoes what it was sent (a password it does not, nor a key).
     if (step.kind == ReplayStep::Kind::Line && !step.text.isEmpty())

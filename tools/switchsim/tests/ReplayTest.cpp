@@ -115,6 +115,9 @@ TEST(ReplayLog, WaitsOnlyWhereTheRecordedTerminalAnswered)
         {"lines that only look like prompts",
          "MAC address: 00:1a:2b:3c:4d:00\r\nSerial number: SN1\r\n[OK]\r\nWriting flash: 2%\r\n",
          {}},
+        {"a line typed on the picture screen, then its echo, in a capture log",
+         "Switch#show version\rshow version\r\nSoftware, Version 5.1.8\r\nSwitch#",
+         {"show version"}},
         {"a command prompt in angle brackets and a configuration prompt",
          "<Bench-7>display version\r\nBENCH-SW(config)#hostname X\r\n",
          {"display version", "hostname X"}},
@@ -304,4 +307,14 @@ TEST(ReplayModel, WaitsWhereTheRecordedSwitchWasPowerCycled)
     EXPECT_TRUE(r.model.report().contains(
         "--      line 2: power-cycled after \"Please TURN OFF the power and RESTART again.\""))
         << r.dump();
+}
+
+TEST(ReplayLog, ALineTypedOnThePictureScreenIsEchoedOnce)
+{
+    // The capture log holds the typed line (ended by the Enter key's CR) and the switch's echo.
+    Replay r("Switch#show version\rshow version\r\nSoftware, Version 5.1.8\r\nSwitch#");
+    r.wait(100);
+    r.send("show version\r\n");
+    r.wait(1000);
+    EXPECT_EQ(r.seen, "Switch#show version\r\nSoftware, Version 5.1.8\r\nSwitch#") << r.dump();
 }
