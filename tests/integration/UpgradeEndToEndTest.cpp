@@ -166,10 +166,14 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The job's log replayed takes the terminal through the same job; the capture log of the same
+// run (in machine control each page record repeats the ones before it) through the job as far
+// as its full pages go, each page once.
 TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
 {
     QTemporaryDir work;
     const QString recorded = work.filePath("upgrade.txt");
+    const QString capture = work.filePath("110.txt");
     {
         UpgradeRun r;
         startUpgrade(r, Answer::Yes);
@@ -182,6 +186,7 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
         const bool one = !logs.hasNext();
         if (!log.isEmpty())
             writeFile(recorded, readFile(log));
+        writeFile(capture, readFile(r.h->path(QStringLiteral("/110.txt"))));
         finish(r);
         ASSERT_TRUE(done);
         ASSERT_FALSE(log.isEmpty());
@@ -190,10 +195,11 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
 
     const QString result = work.filePath("result.txt");
     UpgradeRun r;
-    // As the simulated switch did, the replayed one powers on by itself after the BIOS stage.
-    startUpgrade(
-        r, Answer::Yes,
-        {"--replay", recorded, "--result", result, "--wait-ms", "10000", "--restart-ms", "500"});
+    // As the simulated switch did, the replayed one prints the text of each step at once (a
+    // line rate can part "System upgrade OK,..." from "Ctrl+E to RESTART again.", and the job
+    // then takes each for the end of the OS stage) and powers on by itself after the BIOS stage.
+    const QStringList pacing{"--line-ms", "0", "--wait-ms", "10000", "--restart-ms", "500"};
+    startUpgrade(r, Answer::Yes, QStringList{"--replay", recorded, "--result", result} + pacing);
     if (HasFatalFailure())
         return finish(r);
     Harness &h = *r.h;
@@ -213,6 +219,32 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
     EXPECT_EQ(h.dialogs.shown()[3].text, kBoxDone);
     EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
     finish(r);
+
+    UpgradeRun c;
+    const QString captureResult = work.filePath("110-result.txt");
+    startUpgrade(c, Answer::Yes,
+                 QStringList{"--replay", capture, "--result", captureResult} + pacing);
+    if (HasFatalFailure())
+        return finish(c);
+    const bool followed =
+        c.h->waitFor([&] { return readFile(captureResult).contains("result: PASSED"); }, 60000);
+    QList<QByteArray> sent = linesOf(c.monitor->toSwitch());
+    // What the OS script's last line end leaves after the last whole line.
+    if (!sent.isEmpty() && sent.last().isEmpty())
+        sent.removeLast();
+    const QByteArray printed = c.monitor->fromSwitch();
+    const std::string captureTrace = "\nswitch received:\n" + visible(sent) + "switch printed:\n" +
+                                     printed.toStdString() + "\nresult:\n" +
+                                     readFile(captureResult).toStdString();
+    EXPECT_TRUE(followed) << captureTrace;
+    EXPECT_TRUE(readFile(captureResult).contains("repeated capture pages played once"))
+        << captureTrace;
+    // The BIOS stage is on the first page; the job went on as far as the pages did.
+    EXPECT_EQ(printed.count("Upgrading the BIOS, please wait..."), 1) << captureTrace;
+    EXPECT_EQ(printed.count("Please TURN OFF the power and RESTART again."), 1) << captureTrace;
+    ASSERT_GE(sent.size(), 2) << captureTrace;
+    EXPECT_EQ(sent, kUpgradeWireWithConfiguration.mid(0, sent.size())) << captureTrace;
+    finish(c);
 }
 
 } // namespace

@@ -76,20 +76,7 @@ void ReplayModel::powerOn(qint64 now)
     m_passes.clear();
     m_failure.clear();
     m_summary = QStringLiteral("playing");
-    const QString pacing =
-        m_log.stamps > 0
-            ? QStringLiteral("%1 time stamps pace it").arg(m_log.stamps)
-            : QStringLiteral("no time stamps: a line every %1 ms").arg(m_config.lineMs);
-    note(QStringLiteral("replay %1 of %2: %3, %4 line ends, %5 lines, %6 waits for the "
-                        "terminal, %7%8")
-             .arg(m_runs)
-             .arg(m_config.logName, m_log.encoding, m_log.lineEnds)
-             .arg(m_log.lines)
-             .arg(m_log.waits())
-             .arg(pacing, m_log.pagesSkipped > 0
-                              ? QStringLiteral(", %1 repeated capture pages played once")
-                                    .arg(m_log.pagesSkipped)
-                              : QString()));
+    note(QStringLiteral("replay %1 of %2").arg(m_runs).arg(described()));
     publish();
     run(m_now);
 }
@@ -419,13 +406,23 @@ QString ReplayModel::substituted(const QString &text) const
     return out;
 }
 
-QString ReplayModel::report() const
+QString ReplayModel::described() const
 {
-    QString out = QStringLiteral("replay of %1 (%2, %3 line ends, %4 lines, %5 waits for the "
-                                 "terminal)\n")
+    QString out = QStringLiteral("%1 (%2, %3 line ends, %4 lines, %5 waits for the terminal, ")
                       .arg(m_config.logName, m_log.encoding, m_log.lineEnds)
                       .arg(m_log.lines)
                       .arg(m_log.waits());
+    out += m_log.stamps > 0
+               ? QStringLiteral("%1 time stamps pace it").arg(m_log.stamps)
+               : QStringLiteral("no time stamps: a line every %1 ms").arg(m_config.lineMs);
+    if (m_log.pagesSkipped > 0)
+        out += QStringLiteral(", %1 repeated capture pages played once").arg(m_log.pagesSkipped);
+    return out + u')';
+}
+
+QString ReplayModel::report() const
+{
+    QString out = QStringLiteral("replay of %1\n").arg(described());
     for (const QString &p : m_passes)
         out += p + u'\n';
     out += m_failure;

@@ -58,6 +58,8 @@ public:
     State state() const { return m_state; }
     // The report as it stands (what the result file holds).
     QString report() const;
+    // The log as the replay reads it: its encoding, line ends, lines, waits and pacing.
+    QString described() const;
 
 private:
     // What the terminal sent: a control key, or a line (without its line end).
