@@ -73,6 +73,20 @@ protected:
         return true;
     }
 
+    // The port open, machine control on and Esc: MAC programming loads the list.
+    void startMacProgramming()
+    {
+        openPort();
+        if (HasFatalFailure())
+            return;
+        const QImage before = grab();
+        click(Ctl::Mode);
+        ASSERT_FALSE(waitChange(before, rect(Ctl::Mode), 20).isNull());
+        const QImage list = grab();
+        x->key(QStringLiteral("Escape"));
+        ASSERT_FALSE(waitChange(list).isNull()) << "Esc showed nothing";
+    }
+
     void answer(const QString &title, const QString &keysym)
     {
         const unsigned long box = waitBox(title, kJobWaitMs);
@@ -151,16 +165,10 @@ TEST_F(Courses, MacProgrammingOfThreeSwitchesAgreesWithTheSwitchesRecord)
     writeFile(QStringLiteral("MACautro.txt"), list);
     writeFile(QStringLiteral("macna.txt"), "0\r\n");
     start();
-    openPort();
+    // Esc in machine control switches MAC programming on (it loads the list).
+    startMacProgramming();
     if (HasFatalFailure())
         return;
-    const QImage before = grab();
-    click(Ctl::Mode);
-    ASSERT_FALSE(waitChange(before, rect(Ctl::Mode), 20).isNull());
-    // Esc in machine control switches MAC programming on (it loads the list).
-    const QImage list0 = grab();
-    x->key(QStringLiteral("Escape"));
-    ASSERT_FALSE(waitChange(list0).isNull()) << "Esc showed nothing";
     sim = std::make_unique<SwitchProcess>(QStringLiteral(BENCHTERM_SWITCHSIM),
                                           QStringList{"--serials", s.fileName(), "--next-ms", "300",
                                                       "--record", record, "--break-ms", "2500",
@@ -233,15 +241,9 @@ TEST_F(Rehearsal, MacCourseAgainstANewModelsRecordedConsole)
     writeFile(QStringLiteral("MACautro.txt"), list);
     writeFile(QStringLiteral("macna.txt"), "0\r\n");
     start();
-    openPort();
+    startMacProgramming();
     if (HasFatalFailure())
         return;
-    const QImage before = grab();
-    click(Ctl::Mode);
-    ASSERT_FALSE(waitChange(before, rect(Ctl::Mode), 20).isNull());
-    const QImage list0 = grab();
-    x->key(QStringLiteral("Escape"));
-    ASSERT_FALSE(waitChange(list0).isNull()) << "Esc showed nothing";
     // Each switch of the run is the log played again.
     sim = std::make_unique<SwitchProcess>(
         QStringLiteral(BENCHTERM_SWITCHSIM),

@@ -350,17 +350,21 @@ ReplayLog parseReplayLog(const QByteArray &bytes, const QList<QRegularExpression
             first.stampMs = *l.stamp - firstStamp;
         const Prompt prompt = prompts[i];
         const QString echo = l.text.mid(prompt.length);
-        if (prompt.kind != PromptKind::None && (!echo.isEmpty() || l.ended)) {
-            first.text = l.text.left(prompt.length);
+        // The line up to the wait, the wait, then the line's end.
+        auto waitIn = [&](const QString &before, ReplayStep wait) {
+            first.text = before;
             log.steps.append(first);
-            ReplayStep wait;
-            wait.kind = ReplayStep::Kind::Line;
-            wait.text = echo;
             wait.line = l.number;
-            wait.prompt = first.text;
             log.steps.append(wait);
             if (l.ended)
                 log.steps.append(lineEnd(l.number));
+        };
+        if (prompt.kind != PromptKind::None && (!echo.isEmpty() || l.ended)) {
+            ReplayStep wait;
+            wait.kind = ReplayStep::Kind::Line;
+            wait.text = echo;
+            wait.prompt = l.text.left(prompt.length);
+            waitIn(wait.prompt, wait);
             continue;
         }
         char key = namedKey(l.text);
@@ -375,16 +379,11 @@ ReplayLog parseReplayLog(const QByteArray &bytes, const QList<QRegularExpression
             }
         }
         if (key != 0) {
-            first.text = l.text;
-            log.steps.append(first);
             ReplayStep wait;
             wait.kind = ReplayStep::Kind::Key;
             wait.key = key;
-            wait.line = l.number;
             wait.prompt = l.text;
-            log.steps.append(wait);
-            if (l.ended)
-                log.steps.append(lineEnd(l.number));
+            waitIn(l.text, wait);
             continue;
         }
         first.text = l.text + end;

@@ -1,6 +1,7 @@
 // A recorded console log played as a switch, on a virtual clock: where it waits for the
 // terminal, what it prints, and how it reports a terminal that no longer follows it.
 
+#include "ConsoleBench.h"
 #include "ReplayModel.h"
 
 #include <QStringEncoder>
@@ -27,17 +28,11 @@ const QByteArray kMacLog = "\r\n"
                            "[Boot]: m 00-1a-2b-3c-4d-00\r\n"
                            "MAC address: 00:1a:2b:3c:4d:00\r\n";
 
-// The switch on the bench, its clock under the test's control; `seen` keeps the transcript.
-struct Replay {
-    ReplayModel model;
-    qint64 t = 0;
-    QByteArray seen;
-
+// The replayed log on the bench (see ConsoleBench); powered on at once.
+struct Replay : ConsoleBench<ReplayModel> {
     explicit Replay(const QByteArray &log, int waitMs = 5000)
-        : model(parseReplayLog(log), config(waitMs))
+        : ConsoleBench(parseReplayLog(log), config(waitMs))
     {
-        model.powerOn(0);
-        collect();
     }
     static ReplayConfig config(int waitMs)
     {
@@ -46,23 +41,6 @@ struct Replay {
         c.lineMs = 10;
         c.waitMs = waitMs;
         return c;
-    }
-    QByteArray collect()
-    {
-        const QByteArray out = model.takeOutput();
-        seen += out;
-        return out;
-    }
-    QByteArray wait(qint64 ms)
-    {
-        t += ms;
-        model.advance(t);
-        return collect();
-    }
-    QByteArray send(const QByteArray &bytes)
-    {
-        model.receive(bytes, t);
-        return collect();
     }
     std::string dump() const
     {

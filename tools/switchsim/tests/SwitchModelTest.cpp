@@ -1,6 +1,7 @@
 // The switch model on a virtual clock: what a terminal sees for what it writes.
 
 #include "SwitchModel.h"
+#include "ConsoleBench.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +11,9 @@ using State = SwitchModel::State;
 namespace
 {
 
-// A switch on the bench, its clock under the test's control; `seen` keeps the transcript.
-struct Bench {
-    SwitchModel model;
-    qint64 t = 0;
-    QByteArray seen;
-
-    explicit Bench(SwitchConfig config = {}) : model(std::move(config))
-    {
-        model.powerOn(0);
-        collect();
-    }
-    QByteArray collect()
-    {
-        const QByteArray out = model.takeOutput();
-        seen += out;
-        return out;
-    }
-    QByteArray wait(qint64 ms)
-    {
-        t += ms;
-        model.advance(t);
-        return collect();
-    }
-    QByteArray send(const QByteArray &bytes)
-    {
-        model.receive(bytes, t);
-        return collect();
-    }
+// A switch on the bench (see ConsoleBench).
+struct Bench : ConsoleBench<SwitchModel> {
+    explicit Bench(SwitchConfig config = {}) : ConsoleBench(std::move(config)) {}
     // Writes as the terminal paces a script: one piece, then 20 ms.
     QByteArray sendPaced(const QList<QByteArray> &pieces)
     {
