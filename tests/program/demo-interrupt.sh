@@ -6,15 +6,11 @@ set -euo pipefail
 set -m # the demo runs as a job of its own, which a Ctrl+C (SIGINT) reaches as in a terminal
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "$1" && pwd)"
+# shellcheck source=demo-start.sh
+source "$root/tests/program/demo-start.sh"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-QT_QPA_PLATFORM=offscreen "$root/scripts/demo.sh" "$build" </dev/null >"$out" 2>&1 &
-demo=$!
-for _ in $(seq 600); do
-  grep -q '^End the demo' "$out" && break
-  kill -0 "$demo" 2>/dev/null || break
-  sleep 0.1
-done
+start_demo "$out" "$build"
 folder="$(sed -n 's/^Demo folder: //p' "$out")"
 if [ -z "$folder" ] || [ ! -d "$folder" ]; then
   echo "the demo did not start:"; cat "$out"; exit 1

@@ -7,6 +7,8 @@ set -euo pipefail
 set -m # the demo runs as a job of its own, which a Ctrl+C (SIGINT) reaches as in a terminal
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "$1" && pwd)"
+# shellcheck source=demo-start.sh
+source "$root/tests/program/demo-start.sh"
 tmp="$(mktemp -d)"
 out="$tmp/out"
 demo=""
@@ -27,14 +29,7 @@ fail() {
 
 printf '\r\nSerial number: SN1\r\nBIOS BOOTING[Ctrl+B Enter BIOS]...\r\n\r\n[Boot]: m 00-1a-2b-3c-4d-00\r\nMAC address: 00:1a:2b:3c:4d:00\r\n' \
   >"$tmp/recorded.txt"
-QT_QPA_PLATFORM=offscreen "$root/scripts/demo.sh" "$build" --replay "$tmp/recorded.txt" \
-  --wait-ms 20000 </dev/null >"$out" 2>&1 &
-demo=$!
-for _ in $(seq 600); do
-  grep -q '^End the demo' "$out" && break
-  kill -0 "$demo" 2>/dev/null || break
-  sleep 0.1
-done
+start_demo "$out" "$build" --replay "$tmp/recorded.txt" --wait-ms 20000
 folder="$(sed -n 's/^Demo folder: //p' "$out")"
 pid="$(sed -n 's/.*kill -USR1 \([0-9]*\).*/\1/p' "$out")"
 [ -n "$folder" ] && [ -L "$folder/COM1" ] && [ -n "$pid" ] || fail "the demo did not start"
