@@ -10,7 +10,7 @@ void breakIn(Session &f, bool &sent)
 {
     f.output(device::kCtrlB);
     f.clearOutput();
-    f.delay(f.hold);
+    f.delay(f.keyLine.hold);
     sent = true;
 }
 

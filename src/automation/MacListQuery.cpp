@@ -219,9 +219,9 @@ double query1(Session &f, const QString &qqrs)
                  Buttons::Ok);
         return kListRefused;
     }
-    f.macListLineEndsChanged = false;
+    f.mac.macListLineEndsChanged = false;
     if (!list.text.isEmpty())
-        f.RichTextBox2.setText(withCrLf(list.text, &f.macListLineEndsChanged) +
+        f.RichTextBox2.setText(withCrLf(list.text, &f.mac.macListLineEndsChanged) +
                                QStringLiteral("\r\n"));
     else
         f.msgBox(QStringLiteral("请再打开文件！"), Buttons::Ok);
@@ -277,14 +277,14 @@ double query1(Session &f, const QString &qqrs)
         const QString rec = QStringLiteral("\t") + (r < k ? lines.at(r) : QString()) + u'\t';
         result += rec;
         result += QStringLiteral("\r\n");
-        f.qrec[size_t(r)] = rec;
-        f.qrecLine[size_t(r)] = r < k ? numbers[size_t(r)] : -1;
+        f.mac.qrec[size_t(r)] = rec;
+        f.mac.qrecLine[size_t(r)] = r < k ? numbers[size_t(r)] : -1;
     }
-    std::fill(f.qrecLine.begin() + k + 1, f.qrecLine.end(), -1);
+    std::fill(f.mac.qrecLine.begin() + k + 1, f.mac.qrecLine.end(), -1);
     rewriteListing(f, file::macRecords, result, &failures);
     reportListingFailures(f, failures);
     f.RichTextBox3.setText(result);
-    f.lmc = double(k);
+    f.mac.lmc = double(k);
     return double(k);
 }
 

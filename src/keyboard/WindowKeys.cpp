@@ -15,11 +15,11 @@ const QString kEuroMarks = QStringLiteral("€€€");
 
 void toggleLineBreak(Session &f)
 {
-    if (f.ufo == QStringLiteral("\r")) {
-        f.ufo = QStringLiteral("\n");
+    if (f.page.ufo == QStringLiteral("\r")) {
+        f.page.ufo = QStringLiteral("\n");
         printboy(f, QStringLiteral("Chr(10)"));
     } else {
-        f.ufo = QStringLiteral("\r");
+        f.page.ufo = QStringLiteral("\r");
         printboy(f, QStringLiteral("Chr(13)"));
     }
 }
@@ -28,11 +28,11 @@ void switchScreens(Session &f)
 {
     if (f.RichTextBox1.isVisible()) {
         f.RichTextBox1.setVisible(false);
-        f.KeyPreview = true;
-        f.keyoff = true;
+        f.mode.KeyPreview = true;
+        f.keyLine.keyoff = true;
         return;
     }
-    f.KeyPreview = false;
+    f.mode.KeyPreview = false;
     f.RichTextBox1.setVisible(true);
     f.window.setBackgroundPicture(false);
     // The view's own handlers take the keys from now on.
@@ -58,7 +58,7 @@ void backspaceOnPage(Session &f)
 
 void formKeyDown(Session &f, int &keyCode, int shift)
 {
-    if (f.keyoff)
+    if (f.keyLine.keyoff)
         return;
     if (const int byte = keyline::controlByte(keyCode, shift)) {
         f.output(QString(QChar(char16_t(byte))));
@@ -79,9 +79,9 @@ void formKeyDown(Session &f, int &keyCode, int shift)
         switchScreens(f);
     } else if (keyCode == key::Tab) {
         keyCode = 0;
-        f.tabecho = true;
+        f.keyLine.tabecho = true;
         if (keyline::tabScan(f, f.Label2.caption())) {
-            keyline::sendPaced(f, f.sib);
+            keyline::sendPaced(f, f.keyLine.sib);
             keyline::afterTabSend(f);
         }
     }
@@ -89,17 +89,17 @@ void formKeyDown(Session &f, int &keyCode, int shift)
 
 void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
 {
-    if (f.keyoff)
+    if (f.keyLine.keyoff)
         return;
-    f.dochang = true;
+    f.page.dochang = true;
     if (keyAscii == 'H') {
         f.Label2.appendCaption(kEuroMarks);
-        f.RichTextBox1.setSelStart(int(f.goodgirl));
+        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
         f.RichTextBox1.setSelText(kEuroMarks);
-        f.tnt = !f.tnt;
+        f.receive.tnt = !f.receive.tnt;
     }
     keyline::pacingKey(f, keyAscii);
-    if (keyAscii == key::Escape && f.ctrlb)
+    if (keyAscii == key::Escape && f.mode.ctrlb)
         macSwitch(keyAscii);
 
     if (keyAscii == key::Backspace) {
@@ -107,7 +107,7 @@ void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
     } else {
         const QChar typed{char16_t(keyAscii)};
         const QString c(typed);
-        if (f.storeChar(typed)) {
+        if (f.keyLine.storeChar(typed)) {
             f.Label2.appendCaption(c);
             printboy(f, c);
         }

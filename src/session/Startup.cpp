@@ -20,19 +20,20 @@ namespace
 double readMacna(Session &f)
 {
     const QString path = f.files.path(file::macRow);
-    f.macnaProblem.clear();
+    f.mac.macnaProblem.clear();
     if (!f.files.exists(path))
         return 0;
     const ReadResult r = f.files.readText(path);
     if (!r.ok) {
-        f.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
+        f.mac.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
         return 0;
     }
     const std::optional<double> v = parseMacRow(r.text);
     if (!v) {
-        f.macnaProblem = r.text.trimmed().isEmpty()
-                             ? QStringLiteral("文件是空的")
-                             : QStringLiteral("内容“%1”不是一个数").arg(r.text.trimmed().left(40));
+        f.mac.macnaProblem =
+            r.text.trimmed().isEmpty()
+                ? QStringLiteral("文件是空的")
+                : QStringLiteral("内容“%1”不是一个数").arg(r.text.trimmed().left(40));
         return 0;
     }
     return *v;
@@ -42,41 +43,41 @@ double readMacna(Session &f)
 
 void formLoad(Session &f)
 {
-    f.goodgirl = 0;
-    f.outs = true;
-    f.histcount = 0;
-    f.keyoff = false;
-    f.tabecho = false;
+    f.receive.goodgirl = 0;
+    f.receive.outs = true;
+    f.keyLine.histcount = 0;
+    f.keyLine.keyoff = false;
+    f.keyLine.tabecho = false;
     autoSwitchLine(f.RichTextBox1, false);
     f.RichTextBox1.setBackgroundColor({168, 221, 155});
-    f.alo = 0;
+    f.upgrade.alo = 0;
     f.RichTextBox3.setVisible(false);
     f.RichTextBox2.setVisible(false);
-    f.macna = readMacna(f);
-    f.dochang = true;
-    f.ufo = QStringLiteral("\r");
-    f.yien = 350;
+    f.mac.macna = readMacna(f);
+    f.page.dochang = true;
+    f.page.ufo = QStringLiteral("\r");
+    f.page.yien = 350;
     QString why;
     if (!f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why)) {
-        f.captureLogWarned = true;
+        f.page.captureLogWarned = true;
         f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
                                 .arg(f.captureLogPath, why));
     }
-    f.tnt = false;
-    f.tn = 1;
+    f.receive.tnt = false;
+    f.page.tn = 1;
     f.Text1.setLocked(true);
-    f.KeyPreview = true;
+    f.mode.KeyPreview = true;
     f.RichTextBox1.setVisible(false);
-    f.hold = 1;
-    f.upgrade().reset();
-    f.ctrlb = false;
-    f.bub = true;
+    f.keyLine.hold = 1;
+    f.upgrade.reset();
+    f.mode.ctrlb = false;
+    f.receive.bub = true;
     placeStartupControls(f);
-    f.ddm = 0;
-    f.ib = 0;
+    f.receive.ddm = 0;
+    f.keyLine.ib = 0;
     f.surface.cls();
     f.Label2.setCaption(QString());
-    f.RichTextBox1.setSelStart(int(f.goodgirl));
+    f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
     f.window.setBackgroundColor({192, 208, 192});
     f.Text1.setBackgroundColor({192, 208, 192});
     f.window.setCaption(QStringLiteral("Orvella  @ 串口通信  "));

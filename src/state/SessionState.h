@@ -1,7 +1,8 @@
 #pragma once
-// The session state, grouped by who owns it. Every handler works on these fields by their
-// established names (Session derives from every group, so f.holdbios reads as it always
-// has); each group says who writes it and has its reset() where the handlers reset it.
+// The session state, grouped by who owns it. Session holds one member per group
+// (f.keyLine, f.receive, f.mode, f.page, f.script, f.upgrade, f.mac); the fields keep their
+// established names so that the code can be held against the behaviour it follows. Each
+// group says which unit writes it and has its reset() where the handlers reset it.
 
 #include "platform/Geometry.h"
 #include "state/Limits.h"
