@@ -1,5 +1,6 @@
 #include "automation/MacListQuery.h"
 
+#include "platform/LineEnds.h"
 #include "state/Session.h"
 
 #include <QHash>
@@ -162,30 +163,6 @@ QStringList distinctLines(const QString &t, const Occurrences &o, std::vector<lo
     return lines;
 }
 
-// The list with every line ended by CR LF: lines of a list end at CR LF, at LF or at CR
-// alike, and the query and the split cut records at CR LF. Sets *changed when a line end
-// had another form.
-QString withCrLf(const QString &text, bool *changed)
-{
-    *changed = false;
-    const qsizetype n = text.size();
-    QString out;
-    out.reserve(n + n / 16);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
-            out += QLatin1StringView("\r\n");
-            ++i;
-        } else if (c == u'\r' || c == u'\n') {
-            out += QLatin1StringView("\r\n");
-            *changed = true;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 bool rewriteListing(Session &f, const QString &literal, const QString &text, QString *failures)
@@ -219,9 +196,11 @@ double query1(Session &f, const QString &qqrs)
                  Buttons::Ok);
         return kListRefused;
     }
+    // Lines of a list end at CR LF, at LF or at CR alike; the query and the split cut
+    // records at CR LF.
     f.mac.macListLineEndsChanged = false;
     if (!list.text.isEmpty())
-        f.RichTextBox2.setText(withCrLf(list.text, &f.mac.macListLineEndsChanged) +
+        f.RichTextBox2.setText(withCrLf(list.text, nullptr, &f.mac.macListLineEndsChanged) +
                                QStringLiteral("\r\n"));
     else
         f.msgBox(QStringLiteral("请再打开文件！"), Buttons::Ok);

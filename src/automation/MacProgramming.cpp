@@ -55,37 +55,73 @@ void releaseMacLock(Session &f)
     f.files.unlock(f.files.path(file::macRowLock));
 }
 
-// MAC programming goes off, the flags of the switch on the line with it.
-void leaveMacMode(Session &f)
+// The switch on the line is done with: no MAC command waits for its confirmation, and the
+// next boot on the line is broken into again.
+void switchDone(Session &f)
 {
-    closeSwitchLog(f);
-    releaseMacLock(f);
-    releaseRegistry(f);
-    f.mac.ctrlc = false;
     f.mac.macbios = false;
-    f.upgrade.rongchuoos = false;
+    f.upgrade.clearOsBreakIn();
     f.mac.macConfirmation.disarm();
-    ++f.mac.macRunEpoch;
 }
 
-// MAC programming does not start: the lock goes, the operator reads why in Label1 and in a
-// message box.
-void refuseStart(Session &f, const QString &text)
+// Why MAC programming stops (or does not start); each reason says what goes with it.
+enum class MacStop {
+    // Switching on was refused or given up before the run began: the folder's lock and the
+    // registry are let go, and MAC programming stays off.
+    NotStarted,
+    // The operator pressed Esc: also the switch's log closes, and a step still waiting in a
+    // pass of events finds its run over. A command sent stays noted as awaiting its
+    // confirmation until the next switch on.
+    Esc,
+    // The run is over (the list is done, a fault, a send refused): also the switch on the
+    // line is done with.
+    Over,
+};
+
+// The one way MAC programming goes off.
+void stopMacRun(Session &f, MacStop reason)
 {
+    if (reason != MacStop::NotStarted)
+        closeSwitchLog(f);
     releaseMacLock(f);
     releaseRegistry(f);
     f.mac.ctrlc = false;
+    if (reason == MacStop::Over)
+        switchDone(f);
+    if (reason != MacStop::NotStarted)
+        ++f.mac.macRunEpoch;
+}
+
+// The operator reads why in Label1 and in a message box.
+void tell(Session &f, const QString &text)
+{
     f.Label1.setCaption(text);
     f.msgBox(text, Buttons::Ok);
 }
 
-// MAC programming stops in the middle of a run: the operator reads why.
+// MAC programming does not start: the operator reads why.
+void refuseStart(Session &f, const QString &text)
+{
+    stopMacRun(f, MacStop::NotStarted);
+    tell(f, text);
+}
+
+// MAC programming stops in the middle of a run, its watchdog with it: the operator reads
+// why. Returns true: the receive event ends here.
 bool stopRun(Session &f, const QString &text)
 {
     f.Timer2.setEnabled(false);
-    leaveMacMode(f);
-    f.Label1.setCaption(text);
-    f.msgBox(text, Buttons::Ok);
+    stopMacRun(f, MacStop::Over);
+    tell(f, text);
+    return true;
+}
+
+// Writes the row held to the counter file after a write of it failed; true once it is there.
+bool saveHeldRow(Session &f, QString *why)
+{
+    if (!writeCounter(f, f.mac.macna, why))
+        return false;
+    f.mac.macnaUnsaved = false;
     return true;
 }
 
@@ -128,9 +164,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     f.Label1.setCaption(written + address +
                         QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial +
                         QStringLiteral("\r\n\r\n") + macRowsLeft(f));
-    f.mac.macbios = false;
-    f.upgrade.rongchuoos = false;
-    f.mac.macConfirmation.disarm();
+    switchDone(f);
     f.mac.macnaUnsaved = !counted;
 
     if (!counted || !reported || !journaled || !confirmed) {
@@ -154,17 +188,14 @@ bool recordSwitch(Session &f, const QString &chunk)
                                  .arg(line, address, serial) +
                              problems.join(QStringLiteral("另外，")) +
                              QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
-        leaveMacMode(f);
-        f.Label1.setCaption(text);
-        f.msgBox(text, Buttons::Ok);
-        return true;
+        return stopRun(f, text);
     }
 
     if (f.mac.macna >= f.mac.lmc) {
         f.msgBox(
             QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"),
             Buttons::Ok);
-        leaveMacMode(f);
+        stopMacRun(f, MacStop::Over);
         return true;
     }
     return false;
@@ -179,7 +210,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     // A switch that sat at its boot loader had no break-in: its log starts here.
     if (!switchLogOpen(f))
         openSwitchLog(f, serial, chunk);
-    f.receive.outs = true;
+    f.receive.showEcho();
     const QString command =
         (f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ")) +
         address;
@@ -190,7 +221,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     if (address.size() <= 16) {
         f.Label1.setCaption(
             QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
-        leaveMacMode(f);
+        stopMacRun(f, MacStop::Over);
         return true;
     }
 
@@ -268,10 +299,8 @@ bool saveUnsavedCounter(Session &f)
     if (!f.mac.macnaUnsaved)
         return true;
     QString why;
-    if (writeCounter(f, f.mac.macna, &why)) {
-        f.mac.macnaUnsaved = false;
+    if (saveHeldRow(f, &why))
         return true;
-    }
     refuseStart(f,
                 QStringLiteral("MAC计数文件 %1 仍然无法写入（%2）。\r\n"
                                "MAC导入升级没有开启：macna.txt 必须先写成 %3（已写完的地址行数），"
@@ -346,7 +375,7 @@ bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &re
     }
     if (!open.empty()) {
         // The switch on the line was given up with its row.
-        f.upgrade.rongchuoos = false;
+        f.upgrade.clearOsBreakIn();
         f.RichTextBox1.setText(QString());
     }
     return true;
@@ -440,15 +469,13 @@ void macSwitchOn(Session &f)
     }
     QString report;
     if (!readMacReport(f, &report)) {
-        releaseMacLock(f);
-        releaseRegistry(f);
+        stopMacRun(f, MacStop::NotStarted);
         return;
     }
     if (!settleUnconfirmed(f, std::move(unconfirmed), report))
         return;
     if (query1(f, QStringLiteral("00")) == kListRefused) {
-        releaseMacLock(f);
-        releaseRegistry(f);
+        stopMacRun(f, MacStop::NotStarted);
         f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
         return;
     }
@@ -459,8 +486,7 @@ void macSwitchOn(Session &f)
         return;
     f.mac.macna = start;
     if (!macPreflight(f, report)) {
-        releaseMacLock(f);
-        releaseRegistry(f);
+        stopMacRun(f, MacStop::NotStarted);
         return;
     }
     // The counter file and the ledger say which list and row the folder is at.
@@ -491,16 +517,42 @@ void macSwitchOn(Session &f)
     f.Label1.setCaption(started);
 }
 
+// The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
+// empty or does not start with a number. A file that exists but cannot be used is noted in
+// macnaProblem, so that MAC programming is not started from row 0 by mistake.
+double readCounterAtStart(Session &f)
+{
+    const QString path = f.files.path(file::macRow);
+    f.mac.macnaProblem.clear();
+    if (!f.files.exists(path))
+        return 0;
+    const ReadResult r = f.files.readText(path);
+    if (!r.ok) {
+        f.mac.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
+        return 0;
+    }
+    const std::optional<double> v = parseMacRow(r.text);
+    if (!v) {
+        f.mac.macnaProblem =
+            r.text.trimmed().isEmpty()
+                ? QStringLiteral("文件是空的")
+                : QStringLiteral("内容“%1”不是一个数").arg(r.text.trimmed().left(40));
+        return 0;
+    }
+    return *v;
+}
+
 } // namespace
+
+void loadMacCounter(Session &f)
+{
+    f.mac.macna = readCounterAtStart(f);
+}
 
 void macSwitch(Session &f, int &keyAscii)
 {
     if (f.mac.ctrlc) {
-        closeSwitchLog(f);
-        releaseMacLock(f);
-        releaseRegistry(f);
-        f.mac.ctrlc = false;
-        ++f.mac.macRunEpoch;
+        stopMacRun(f, MacStop::Esc);
         f.Label1.setCaption(QString());
         f.Label1.setFontSize(18);
         f.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
@@ -539,7 +591,8 @@ bool macStep(Session &f)
         return sendAddress(f, address, s);
     if (!f.mac.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.upgrade.rongchuoos) {
         openSwitchLog(f, f.mac.mactab.at(currentRow(f), 1), s);
-        breakIn(f, f.upgrade.rongchuoos);
+        breakIn(f);
+        f.upgrade.markOsBreakIn();
     }
     return false;
 }
@@ -555,9 +608,8 @@ bool macMayClose(Session &f)
     if (!f.mac.macnaUnsaved)
         return true;
     QString why;
-    if (writeCounter(f, f.mac.macna, &why)) {
-        f.mac.macnaUnsaved = false;
-        f.files.unlock(f.files.path(file::macRowLock));
+    if (saveHeldRow(f, &why)) {
+        releaseMacLock(f);
         return true;
     }
     const QString text =

@@ -4,6 +4,7 @@
 
 #include "automation/BreakIn.h"
 #include "automation/ReceivePath.h"
+#include "state/ControlMode.h"
 #include "state/Session.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/ScriptFile.h"
@@ -60,9 +61,7 @@ void clearView(Session &f)
 void handBack(Session &f)
 {
     closeSwitchLog(f);
-    f.mode.ctrlb = false;
-    f.Option2.setCaption(QStringLiteral("人"));
-    f.Option2.setValue(false);
+    handBackToManual(f);
 }
 
 bool viewHas(const Session &f, const QString &text)
@@ -93,7 +92,7 @@ void loginPrompt(Session &f, const Script &test)
     // A file put in place after a complaint: the complaint goes.
     if (showsReportAbout(f, test))
         f.Label1.setCaption(QString());
-    f.receive.outs = true;
+    f.receive.showEcho();
     sendLines(f, bsfunLines(f, test.read.text), ClearAt::AfterWrite);
     f.upgrade.configrestart = true;
 }
@@ -129,7 +128,7 @@ bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCap
         f.Label1.setCaption(unusableReport(script));
         return false;
     }
-    f.receive.outs = true;
+    f.receive.showEcho();
     const std::vector<QString> lines = bsfunLines(f, script.read.text);
     // Receive events that arrive now are held and run after this step.
     f.doEvents();
@@ -166,7 +165,7 @@ void upgradeStep(Session &f)
     const Script test = readScript(f, QStringLiteral("test.txt"));
     const Script bios = readScript(f, QStringLiteral("BIOS.txt"));
     const Script os = readScript(f, QStringLiteral("OS.txt"));
-    f.script.bstring = bios.read.ok ? bios.read.text : QString();
+    f.script.choose(bios.read.ok ? bios.read.text : QString());
 
     f.delay(f.keyLine.hold * 2);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
@@ -200,7 +199,8 @@ void upgradeStep(Session &f)
     } else if (!f.upgrade.rongchuoos && viewHas(f, kBiosBooting) && !f.upgrade.holdos &&
                f.upgrade.holdbios && f.upgrade.biosos) {
         startLog();
-        breakIn(f, f.upgrade.rongchuoos);
+        breakIn(f);
+        f.upgrade.rongchuoos = true;
     }
 
     if ((f.upgrade.holdbios && viewHas(f, kBiosDone)) || viewHas(f, kPowerCycle)) {
@@ -213,7 +213,8 @@ void upgradeStep(Session &f)
         }
     } else if (viewHas(f, kBiosBooting) && !f.upgrade.holdbios && !f.upgrade.rongchuobs) {
         startLog();
-        breakIn(f, f.upgrade.rongchuobs);
+        breakIn(f);
+        f.upgrade.rongchuobs = true;
     }
 }
 

@@ -110,7 +110,7 @@ void enterAction(Session &f)
         storeHistory(f, f.keyLine.sib);
     const long long typed = f.keyLine.ib;
     f.clearOutput();
-    f.receive.outs = true;
+    f.receive.showEcho();
     f.doEvents();
     // Copied: a key handled during the pass may compose a new sib.
     const QString line = f.keyLine.sib;
@@ -156,7 +156,7 @@ bool tabScan(Session &f, const QString &source)
 
 void afterTabSend(Session &f)
 {
-    f.receive.outs = false;
+    f.receive.skipTabEcho();
     f.keyLine.ib = std::clamp<long long>(2 * f.keyLine.ib + f.keyLine.bntxc - 1, 0,
                                          KeyLineState::kLastTypedSlot + 1);
 }

@@ -75,7 +75,7 @@ void viewKeyPress(Session &f, int &keyAscii)
 {
     if (keyAscii == 'H') {
         f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
-        f.receive.tnt = !f.receive.tnt;
+        f.receive.toggleTimeStamps();
     }
     keyline::pacingKey(f, keyAscii);
     if (keyAscii == key::Backspace)

@@ -13,26 +13,15 @@ namespace
 
 const QString kEuroMarks = QStringLiteral("€€€");
 
-void toggleLineBreak(Session &f)
-{
-    if (f.page.ufo == QStringLiteral("\r")) {
-        f.page.ufo = QStringLiteral("\n");
-        printboy(f, QStringLiteral("Chr(10)"));
-    } else {
-        f.page.ufo = QStringLiteral("\r");
-        printboy(f, QStringLiteral("Chr(13)"));
-    }
-}
-
 void switchScreens(Session &f)
 {
     if (f.RichTextBox1.isVisible()) {
         f.RichTextBox1.setVisible(false);
-        f.mode.KeyPreview = true;
+        f.mode.keysToWindow();
         f.keyLine.keyoff = true;
         return;
     }
-    f.mode.KeyPreview = false;
+    f.mode.keysToView();
     f.RichTextBox1.setVisible(true);
     f.window.setBackgroundPicture(false);
     // The view's own handlers take the keys from now on.
@@ -91,12 +80,12 @@ void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
 {
     if (f.keyLine.keyoff)
         return;
-    f.page.dochang = true;
+    f.page.captureOn();
     if (keyAscii == 'H') {
         f.Label2.appendCaption(kEuroMarks);
         f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
         f.RichTextBox1.setSelText(kEuroMarks);
-        f.receive.tnt = !f.receive.tnt;
+        f.receive.toggleTimeStamps();
     }
     keyline::pacingKey(f, keyAscii);
     if (keyAscii == key::Escape && f.mode.ctrlb)

@@ -1,6 +1,8 @@
 #include "modes/ModeButtons.h"
 
+#include "state/ControlMode.h"
 #include "state/Session.h"
+#include "textlog/PagePrinter.h"
 #include "textlog/ScriptFile.h"
 #include "textlog/SwitchLog.h"
 
@@ -11,8 +13,6 @@ namespace
 {
 
 const QString kScriptFilter = QStringLiteral("文本文件*.txt|*.txt");
-const QString kManual = QStringLiteral("人");
-const QString kMachine = QStringLiteral("机");
 
 // Every message about a script file starts so, which lets a good load wipe a stale one.
 const QString kScriptMessage = QStringLiteral("脚本文件 ");
@@ -41,7 +41,7 @@ bool loadScript(Session &f, const QString &path)
 void option1Click(Session &f, int index)
 {
     if (index == 3) {
-        f.mode.KeyPreview = false;
+        f.mode.keysToView();
         f.RichTextBox1.setVisible(true);
         f.RichTextBox1.setFocus();
         f.window.setBackgroundPicture(false);
@@ -71,36 +71,30 @@ void option2MouseUp(Session &f)
     f.delay(f.keyLine.hold / 10);
     // Either way the job on the line is over: its log is closed.
     closeSwitchLog(f);
-    if (f.Option2.caption() == kManual) {
+    if (f.Option2.caption() == controlModeCaption(ControlMode::Manual)) {
         f.clearOutput();
         f.surface.cls();
-        f.receive.goodgirl = 0;
+        f.receive.viewCleared();
         f.Label2.setCaption(QString());
         f.RichTextBox1.setText(QString());
-        f.mode.ctrlb = true;
-        f.Option2.setCaption(kMachine);
+        setControlMode(f, ControlMode::Machine);
         QString why;
         const bool logRewritten = f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why);
         f.Timer2.setEnabled(false);
         f.Timer3.setEnabled(false);
-        f.upgrade.alo = 0;
         f.Label1.setCaption(QString());
         // The label is wiped as part of the reset, so a failed rewrite is told after it
         // (once per run, like every other capture log failure).
-        if (!logRewritten && !f.page.captureLogWarned) {
-            f.page.captureLogWarned = true;
-            f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                    .arg(f.captureLogPath, why));
-        }
+        if (!logRewritten)
+            captureLogNotRestarted(f, why);
         f.Option2.setValue(false);
         f.Option2.setFocus();
+        // The whole course, its watchdog count with it.
         f.upgrade.reset();
         f.releaseAllButtons();
-        f.mac.macbios = false;
+        f.mac.stopWaitingForConfirmation();
     } else {
-        f.mode.ctrlb = false;
-        f.Option2.setCaption(kManual);
-        f.Option2.setValue(false);
+        handBackToManual(f);
         f.Label2.setCaption(QString());
         f.RichTextBox1.setText(QString());
     }

@@ -23,7 +23,7 @@ QString splitLine(const Session &f, long long k)
 // differ only in whether the transmit count is cleared before or after the pause.
 void sendDirect(Session &f, ClearAt clearAt)
 {
-    f.receive.outs = true;
+    f.receive.showEcho();
     const std::vector<QString> lines = bsfunLines(f, f.script.bstring);
     f.doEvents();
     sendLines(f, lines, clearAt);
@@ -34,13 +34,13 @@ void sendDirect(Session &f, ClearAt clearAt)
 void formClick(Session &f)
 {
     if (!f.RichTextBox1.isVisible())
-        f.mode.KeyPreview = true;
+        f.mode.keysToWindow();
     f.Option2.setFocus();
     f.releaseAllButtons();
-    f.receive.bub = true;
+    f.receive.armBootMenuCatch();
 
     if (!f.script.bs && !f.script.os && !f.script.sd) {
-        f.receive.outs = true;
+        f.receive.showEcho();
         // Enter answers Cancel: the click that asks is also how the keyboard comes back
         // after the view's Ctrl+F, and a reflexive Enter must not wipe the switch.
         if (f.msgBox(kResetQuestion, Buttons::OkCancel, kResetTitle, DefaultButton::Second) ==

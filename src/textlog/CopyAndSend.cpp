@@ -16,7 +16,7 @@ void copyandsend(Session &f, const QString &copycontent)
     const QString text = typed
                              ? f.keyLine.joined(f.keyLine.ib) + copycontent + QStringLiteral("\r\n")
                              : copycontent + QStringLiteral("\r\n");
-    f.receive.outs = true;
+    f.receive.showEcho();
     const std::vector<QString> lines = bsfunLines(f, text);
     f.doEvents();
     sendLines(f, lines, ClearAt::AfterPause);
@@ -30,7 +30,7 @@ void viewMouseUp(Session &f, int button, int shift)
 {
     if (button != mouse::Left || shift != 0 || !f.clipboard.text().isEmpty())
         return;
-    f.keyLine.clip = true;
+    f.keyLine.selectionCopied();
     f.clipboard.clear();
     f.clipboard.setText(f.RichTextBox1.selectedText());
 }

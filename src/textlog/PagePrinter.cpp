@@ -166,6 +166,26 @@ void captureLogRefused(Session &f, const QString &why)
             .arg(f.captureLogPath, why));
 }
 
+void captureLogNotRestarted(Session &f, const QString &why)
+{
+    if (f.page.captureLogWarned)
+        return;
+    f.page.captureLogWarned = true;
+    f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
+                            .arg(f.captureLogPath, why));
+}
+
+void toggleLineBreak(Session &f)
+{
+    if (f.page.ufo == QStringLiteral("\r")) {
+        f.page.ufo = QStringLiteral("\n");
+        printboy(f, QStringLiteral("Chr(10)"));
+    } else {
+        f.page.ufo = QStringLiteral("\r");
+        printboy(f, QStringLiteral("Chr(13)"));
+    }
+}
+
 void toPageStart(Session &f)
 {
     const Rect l1 = f.Label1.geometry();
