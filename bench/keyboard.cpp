@@ -30,9 +30,9 @@ void BM_WindowKeyPress(benchmark::State &state)
         const char c = char('a' + keys % 26);
         routeKey(f, c - 'a' + 'A', 0, c);
         ++keys;
-        if (f.ib >= 200) { // a new line now and then, as an operator would
+        if (f.keyLine.ib >= 200) { // a new line now and then, as an operator would
             state.PauseTiming();
-            f.ib = 0;
+            f.keyLine.ib = 0;
             state.ResumeTiming();
         }
     }
@@ -48,7 +48,7 @@ void BM_TabScan(benchmark::State &state)
     f.RichTextBox1.setText(QString(qsizetype(state.range(0)), u'x'));
     for (auto _ : state) {
         routeKey(f, key::Tab, 0, key::Tab);
-        benchmark::DoNotOptimize(f.ntf.size());
+        benchmark::DoNotOptimize(f.keyLine.ntf.size());
     }
     state.SetComplexityN(state.range(0));
 }

@@ -57,7 +57,7 @@ void loadList(benchmark::State &state, int rows, bool dense)
         devision1(f);
         if (k != rows)
             state.SkipWithError("the list was not loaded whole");
-        benchmark::DoNotOptimize(f.mactab.at(rows - 1, 2));
+        benchmark::DoNotOptimize(f.mac.mactab.at(rows - 1, 2));
     }
     state.counters["rows"] = rows;
 }
@@ -91,7 +91,7 @@ void BM_MacPreflight(benchmark::State &state)
     Form1 &f = *rig.form;
     query1(f, QStringLiteral("00"));
     devision1(f);
-    f.macna = 0;
+    f.mac.macna = 0;
     for (auto _ : state) {
         QString read;
         if (!readMacReport(f, &read) || !macPreflight(f, read))

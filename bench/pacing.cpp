@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     // (b) The direct send of a "bs" script at hold 1, all inside the click.
     {
         device.reset();
-        f.hold = 1;
+        f.keyLine.hold = 1;
         QTest::mouseClick(h.window->option1(0), Qt::LeftButton);
         const double cpu0 = threadCpuMs();
         const Steady::time_point t0 = Steady::now();

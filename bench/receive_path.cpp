@@ -182,8 +182,8 @@ public:
         m_form = std::make_unique<Form1>(p);
         m_form->Form_Load();
         const Rect l1 = m_form->Label1.geometry();
-        m_form->zuobiaox = l1.left;
-        m_form->zuobiaoy = l1.top;
+        m_form->page.zuobiaox = l1.left;
+        m_form->page.zuobiaoy = l1.top;
         QCoreApplication::processEvents();
     }
     ~Bench()

@@ -37,8 +37,8 @@ void oneEvent(benchmark::State &state)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.ctrlb = true;
-    f.rongchuobs = f.holdbios = true; // BIOS upgrading: waiting for its result
+    f.mode.ctrlb = true;
+    f.upgrade.rongchuobs = f.upgrade.holdbios = true; // BIOS upgrading: waiting for its result
     const QString filler = QStringLiteral("Writing flash sector 0x1f000 ... 37%\r\n");
     const QString view =
         filler.repeated(int(state.range(0) / filler.size()) + 1).left(qsizetype(state.range(0)));
@@ -50,7 +50,7 @@ void oneEvent(benchmark::State &state)
         state.ResumeTiming();
         upgradeStep(f);
     }
-    if (!f.holdbios || f.biosos || !rig.port.writes().empty())
+    if (!f.upgrade.holdbios || f.upgrade.biosos || !rig.port.writes().empty())
         state.SkipWithError("a rule acted on text that holds none of the console texts");
     state.counters["view_chars"] = double(state.range(0));
 }

@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rig.journal.clear();
     rig.writeFile("\\MACautro.txt",
                   QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    f.lmc = 0;
+    f.mac.lmc = 0;
     query1(f, QStringLiteral("00"));
     devision1(f);
-    if (f.lmc < 0 || f.lmc > bt::kQrecSize - 1)
+    if (f.mac.lmc < 0 || f.mac.lmc > bt::kQrecSize - 1)
         std::abort();
-    for (long long r = 0; r < qint64(f.lmc); ++r) {
-        const QString &rec = f.qrec[size_t(r)];
+    for (long long r = 0; r < qint64(f.mac.lmc); ++r) {
+        const QString &rec = f.mac.qrec[size_t(r)];
         if (!rec.startsWith(u'\t') || !rec.endsWith(u'\t') || rec != rec.toLower())
             std::abort();
     }

@@ -46,27 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bt::fuzz::Input in(data, size);
     const uint8_t mode = in.byte();
     const uint8_t flags = in.byte();
-    f.bs = flags & 1;
-    f.os = flags & 2;
-    f.sd = flags & 4;
-    f.tnt = flags & 8;
-    f.outs = !(flags & 16);
-    f.tabecho = flags & 32;
-    f.ntf = QString::fromLatin1(in.take(flags >> 6));
+    f.script.bs = flags & 1;
+    f.script.os = flags & 2;
+    f.script.sd = flags & 4;
+    f.receive.tnt = flags & 8;
+    f.receive.outs = !(flags & 16);
+    f.keyLine.tabecho = flags & 32;
+    f.keyLine.ntf = QString::fromLatin1(in.take(flags >> 6));
     switch (mode % 3) {
     case 0:
-        f.ctrlb = false;
+        f.mode.ctrlb = false;
         break;
     case 1:
-        f.ctrlb = true;
-        f.holdbios = mode & 4;
-        f.biosos = mode & 8;
-        f.holdos = mode & 16;
-        f.configbo = mode & 32;
-        f.configrestart = mode & 64;
+        f.mode.ctrlb = true;
+        f.upgrade.holdbios = mode & 4;
+        f.upgrade.biosos = mode & 8;
+        f.upgrade.holdos = mode & 16;
+        f.upgrade.configbo = mode & 32;
+        f.upgrade.configrestart = mode & 64;
         break;
     case 2: {
-        f.ctrlb = true;
+        f.mode.ctrlb = true;
         int esc = bt::key::Escape;
         f.Form_KeyPress(esc); // switches MAC programming on and loads the list
         break;
@@ -80,9 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!text.isEmpty())
             r.port.receive(text);
     }
-    if (!std::isfinite(f.goodgirl) || f.goodgirl < 0)
+    if (!std::isfinite(f.receive.goodgirl) || f.receive.goodgirl < 0)
         std::abort();
-    if (f.rxchar.size() != size_t(bt::kRxcharSize))
+    if (f.receive.rxchar.size() != size_t(bt::kRxcharSize))
         std::abort();
     return 0;
 }

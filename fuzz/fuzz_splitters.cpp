@@ -18,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     bsfun(f, text);
     QString joined;
-    for (long long i = 1; i < f.scn; ++i)
-        joined += f.bsline[size_t(i)] + u'\r';
+    for (long long i = 1; i < f.script.scn; ++i)
+        joined += f.script.bsline[size_t(i)] + u'\r';
     if (joined != text.left(text.lastIndexOf(u'\r') + 1))
         std::abort();
-    if (f.scd != text.lastIndexOf(u'\r') + 2)
+    if (f.script.scd != text.lastIndexOf(u'\r') + 2)
         std::abort();
 
     QString log = text;
     tsfun(f, log);
     QString all;
-    for (long long i = 1; i < qint64(f.tscn); ++i)
-        all += f.tsline[size_t(i)] + u'\r';
+    for (long long i = 1; i < qint64(f.page.tscn); ++i)
+        all += f.page.tsline[size_t(i)] + u'\r';
     if (all != text + u'\r')
         std::abort();
     return 0;

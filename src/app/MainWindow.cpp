@@ -4,6 +4,7 @@
 #include "platform/qt/KeyCodes.h"
 #include "platform/qt/Twips.h"
 #include "session/KeyRouting.h"
+#include "state/ControlMode.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -125,7 +126,7 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     m_option2.widget()->setStyleSheet(buttonStyle({255, 255, 128}));
     m_option2.setGeometry({13320, 6120, 612, 492});
     m_option2.setDesignFont(designFont(QStringLiteral("华文隶书"), 25.5));
-    m_option2.setCaption(QStringLiteral("人"));
+    m_option2.setCaption(controlModeCaption(ControlMode::Manual));
 
     // The drawing labels lie under every other control: a shown control gets the mouse
     // where it is shown, and Label1 only the presses on the drawing area itself.

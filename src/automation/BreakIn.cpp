@@ -6,12 +6,11 @@
 namespace bt
 {
 
-void breakIn(Session &f, bool &sent)
+void breakIn(Session &f)
 {
     f.output(device::kCtrlB);
     f.clearOutput();
-    f.delay(f.hold);
-    sent = true;
+    f.delay(f.keyLine.hold);
 }
 
 } // namespace bt

@@ -185,7 +185,7 @@ bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<Ma
     QStringList addresses;
     QHash<QString, long long> rowOf;
     for (long long r = std::max<long long>(from, 0); r < lmc; ++r) {
-        const QString a = macRegistryForm(f.mactab.at(r, 2));
+        const QString a = macRegistryForm(f.mac.mactab.at(r, 2));
         // Malformed and repeated addresses are faults of the list already.
         if (!a.isEmpty() && !rowOf.contains(a)) {
             rowOf.insert(a, r);
@@ -214,8 +214,8 @@ bool addRegistryFaults(Session &f, long long from, long long lmc, std::vector<Ma
             MacRowFault fault;
             fault.row = row;
             fault.line = listLine(f, row);
-            fault.serial = f.mactab.at(row, 1);
-            fault.address = f.mactab.at(row, 2);
+            fault.serial = f.mac.mactab.at(row, 1);
+            fault.address = f.mac.mactab.at(row, 2);
             at = faults.insert(at, std::move(fault));
         }
         at->inRegistry = true;

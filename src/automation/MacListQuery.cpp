@@ -1,5 +1,6 @@
 #include "automation/MacListQuery.h"
 
+#include "platform/LineEnds.h"
 #include "state/Session.h"
 
 #include <QHash>
@@ -162,30 +163,6 @@ QStringList distinctLines(const QString &t, const Occurrences &o, std::vector<lo
     return lines;
 }
 
-// The list with every line ended by CR LF: lines of a list end at CR LF, at LF or at CR
-// alike, and the query and the split cut records at CR LF. Sets *changed when a line end
-// had another form.
-QString withCrLf(const QString &text, bool *changed)
-{
-    *changed = false;
-    const qsizetype n = text.size();
-    QString out;
-    out.reserve(n + n / 16);
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
-            out += QLatin1StringView("\r\n");
-            ++i;
-        } else if (c == u'\r' || c == u'\n') {
-            out += QLatin1StringView("\r\n");
-            *changed = true;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 bool rewriteListing(Session &f, const QString &literal, const QString &text, QString *failures)
@@ -219,9 +196,11 @@ double query1(Session &f, const QString &qqrs)
                  Buttons::Ok);
         return kListRefused;
     }
-    f.macListLineEndsChanged = false;
+    // Lines of a list end at CR LF, at LF or at CR alike; the query and the split cut
+    // records at CR LF.
+    f.mac.macListLineEndsChanged = false;
     if (!list.text.isEmpty())
-        f.RichTextBox2.setText(withCrLf(list.text, &f.macListLineEndsChanged) +
+        f.RichTextBox2.setText(withCrLf(list.text, nullptr, &f.mac.macListLineEndsChanged) +
                                QStringLiteral("\r\n"));
     else
         f.msgBox(QStringLiteral("请再打开文件！"), Buttons::Ok);
@@ -277,14 +256,14 @@ double query1(Session &f, const QString &qqrs)
         const QString rec = QStringLiteral("\t") + (r < k ? lines.at(r) : QString()) + u'\t';
         result += rec;
         result += QStringLiteral("\r\n");
-        f.qrec[size_t(r)] = rec;
-        f.qrecLine[size_t(r)] = r < k ? numbers[size_t(r)] : -1;
+        f.mac.qrec[size_t(r)] = rec;
+        f.mac.qrecLine[size_t(r)] = r < k ? numbers[size_t(r)] : -1;
     }
-    std::fill(f.qrecLine.begin() + k + 1, f.qrecLine.end(), -1);
+    std::fill(f.mac.qrecLine.begin() + k + 1, f.mac.qrecLine.end(), -1);
     rewriteListing(f, file::macRecords, result, &failures);
     reportListingFailures(f, failures);
     f.RichTextBox3.setText(result);
-    f.lmc = double(k);
+    f.mac.lmc = double(k);
     return double(k);
 }
 

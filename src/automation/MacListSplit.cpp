@@ -58,7 +58,7 @@ QString splitRecord(Session &f, long long r, const QString &s)
         ++field;
         if (field <= kStoredFields) {
             const QString text = s.mid(w + 1, p - w - 1);
-            f.mactab.set(r, field, text);
+            f.mac.mactab.set(r, field, text);
             if (!text.isEmpty()) {
                 line += QLatin1StringView("sug(");
                 line += row;
@@ -81,25 +81,25 @@ QString devision1(Session &f)
     f.RichTextBox3.setText(QString());
     QString failures;
     rewriteListing(f, file::macFields, QStringLiteral("\r\r\n"), &failures);
-    if (f.lmc <= 0) {
+    if (f.mac.lmc <= 0) {
         reportListingFailures(f, failures);
         return QString();
     }
 
     // Records 0..lmc, as far as the tables reach (the query never finds more).
     const long long last =
-        std::min<long long>({static_cast<long long>(f.lmc),
-                             static_cast<long long>(f.qrec.size()) - 1, MacTable::kRows - 1});
+        std::min<long long>({static_cast<long long>(f.mac.lmc),
+                             static_cast<long long>(f.mac.qrec.size()) - 1, MacTable::kRows - 1});
     QString listing;
     for (long long r = 0; r <= last; ++r) {
-        listing += splitRecord(f, r, f.qrec[size_t(r)]);
+        listing += splitRecord(f, r, f.mac.qrec[size_t(r)]);
         listing += QStringLiteral("\r\n");
     }
     rewriteListing(f, file::macFields, listing, &failures);
     reportListingFailures(f, failures);
     f.RichTextBox3.setText(listing);
-    f.window.setCaption(QStringLiteral("Orvella 串口通信    ") + QString::number(qint64(f.lmc)) +
-                        QStringLiteral("   "));
+    f.window.setCaption(QStringLiteral("Orvella 串口通信    ") +
+                        QString::number(qint64(f.mac.lmc)) + QStringLiteral("   "));
     return QString();
 }
 

@@ -195,8 +195,8 @@ bool readMacReport(Session &f, QString *report)
 
 bool macPreflight(Session &f, const QString &report)
 {
-    const long long from = static_cast<long long>(f.macna);
-    const long long lmc = static_cast<long long>(f.lmc);
+    const long long from = static_cast<long long>(f.mac.macna);
+    const long long lmc = static_cast<long long>(f.mac.lmc);
     if (from >= lmc) {
         refuse(f, QStringLiteral(
                       "MAC地址列表 %1 的 %2 行地址都已写过（macna.txt 为 %3），没有要写入的行。\r\n"
@@ -210,7 +210,7 @@ bool macPreflight(Session &f, const QString &report)
     }
 
     std::vector<MacRowFault> faults =
-        checkMacRows(f.mactab, f.qrecLine, from, lmc, report, &f.macLedger);
+        checkMacRows(f.mac.mactab, f.mac.qrecLine, from, lmc, report, &f.macLedger);
     QString registryRefusal;
     if (!addRegistryFaults(f, from, lmc, faults, &registryRefusal)) {
         refuse(f, registryRefusal);
@@ -224,12 +224,12 @@ bool macPreflight(Session &f, const QString &report)
 
 QString macRowsLeft(const Session &f)
 {
-    const long long left =
-        std::max<long long>(static_cast<long long>(f.lmc) - static_cast<long long>(f.macna), 0);
+    const long long left = std::max<long long>(
+        static_cast<long long>(f.mac.lmc) - static_cast<long long>(f.mac.macna), 0);
     if (left == 0)
         return QStringLiteral("本次没有剩余要写入的行。");
-    const long long first = listLine(f, static_cast<long long>(f.macna));
-    const long long last = listLine(f, static_cast<long long>(f.lmc) - 1);
+    const long long first = listLine(f, static_cast<long long>(f.mac.macna));
+    const long long last = listLine(f, static_cast<long long>(f.mac.lmc) - 1);
     if (left == 1)
         return QStringLiteral("本次还有 1 行要写入（%1）。").arg(lineText(first));
     return QStringLiteral("本次还有 %1 行要写入（%2至%3）。")
@@ -239,9 +239,9 @@ QString macRowsLeft(const Session &f)
 
 long long listLine(const Session &f, long long row)
 {
-    if (row < 0 || row >= static_cast<long long>(f.lmc) || size_t(row) >= f.qrecLine.size())
+    if (row < 0 || row >= static_cast<long long>(f.mac.lmc) || size_t(row) >= f.mac.qrecLine.size())
         return -1;
-    return f.qrecLine[size_t(row)];
+    return f.mac.qrecLine[size_t(row)];
 }
 
 QString lineText(long long line)

@@ -27,9 +27,9 @@ using namespace device;
 // The table row macna names, or -1 when it names none (MacTable reads "" there).
 long long currentRow(const Session &f)
 {
-    if (!std::isfinite(f.macna) || f.macna < 0 || f.macna >= MacTable::kRows)
+    if (!std::isfinite(f.mac.macna) || f.mac.macna < 0 || f.mac.macna >= MacTable::kRows)
         return -1;
-    return static_cast<long long>(f.macna);
+    return static_cast<long long>(f.mac.macna);
 }
 
 bool macnaUsable(double macna)
@@ -50,42 +50,78 @@ bool writeCounter(Session &f, double row, QString *why)
 // not be written to the counter file.
 void releaseMacLock(Session &f)
 {
-    if (f.macnaUnsaved)
+    if (f.mac.macnaUnsaved)
         return;
     f.files.unlock(f.files.path(file::macRowLock));
 }
 
-// MAC programming goes off, the flags of the switch on the line with it.
-void leaveMacMode(Session &f)
+// The switch on the line is done with: no MAC command waits for its confirmation, and the
+// next boot on the line is broken into again.
+void switchDone(Session &f)
 {
-    closeSwitchLog(f);
-    releaseMacLock(f);
-    releaseRegistry(f);
-    f.ctrlc = false;
-    f.macbios = false;
-    f.rongchuoos = false;
-    f.macConfirmation.disarm();
-    ++f.macRunEpoch;
+    f.mac.macbios = false;
+    f.upgrade.clearOsBreakIn();
+    f.mac.macConfirmation.disarm();
 }
 
-// MAC programming does not start: the lock goes, the operator reads why in Label1 and in a
-// message box.
-void refuseStart(Session &f, const QString &text)
+// Why MAC programming stops (or does not start); each reason says what goes with it.
+enum class MacStop {
+    // Switching on was refused or given up before the run began: the folder's lock and the
+    // registry are let go, and MAC programming stays off.
+    NotStarted,
+    // The operator pressed Esc: also the switch's log closes, and a step still waiting in a
+    // pass of events finds its run over. A command sent stays noted as awaiting its
+    // confirmation until the next switch on.
+    Esc,
+    // The run is over (the list is done, a fault, a send refused): also the switch on the
+    // line is done with.
+    Over,
+};
+
+// The one way MAC programming goes off.
+void stopMacRun(Session &f, MacStop reason)
 {
+    if (reason != MacStop::NotStarted)
+        closeSwitchLog(f);
     releaseMacLock(f);
     releaseRegistry(f);
-    f.ctrlc = false;
+    f.mac.ctrlc = false;
+    if (reason == MacStop::Over)
+        switchDone(f);
+    if (reason != MacStop::NotStarted)
+        ++f.mac.macRunEpoch;
+}
+
+// The operator reads why in Label1 and in a message box.
+void tell(Session &f, const QString &text)
+{
     f.Label1.setCaption(text);
     f.msgBox(text, Buttons::Ok);
 }
 
-// MAC programming stops in the middle of a run: the operator reads why.
+// MAC programming does not start: the operator reads why.
+void refuseStart(Session &f, const QString &text)
+{
+    stopMacRun(f, MacStop::NotStarted);
+    tell(f, text);
+}
+
+// MAC programming stops in the middle of a run, its watchdog with it: the operator reads
+// why. Returns true: the receive event ends here.
 bool stopRun(Session &f, const QString &text)
 {
     f.Timer2.setEnabled(false);
-    leaveMacMode(f);
-    f.Label1.setCaption(text);
-    f.msgBox(text, Buttons::Ok);
+    stopMacRun(f, MacStop::Over);
+    tell(f, text);
+    return true;
+}
+
+// Writes the row held to the counter file after a write of it failed; true once it is there.
+bool saveHeldRow(Session &f, QString *why)
+{
+    if (!writeCounter(f, f.mac.macna, why))
+        return false;
+    f.mac.macnaUnsaved = false;
     return true;
 }
 
@@ -93,12 +129,12 @@ bool stopRun(Session &f, const QString &text)
 // go on. Returns true when the receive event ends here.
 bool recordSwitch(Session &f, const QString &chunk)
 {
-    const SentRow sent = f.macPending;
+    const SentRow sent = f.mac.macPending;
     f.Timer2.setEnabled(false);
     f.RichTextBox1.setText(QString());
     f.surface.cls();
-    f.macna = double(sent.row) + 1;
-    const QString n = QString::number(qint64(f.macna));
+    f.mac.macna = double(sent.row) + 1;
+    const QString n = QString::number(qint64(f.mac.macna));
     const QString line = lineText(sent.line);
     const QString serial = sent.serial;
     const QString address = sent.address;
@@ -108,7 +144,7 @@ bool recordSwitch(Session &f, const QString &chunk)
     // report line may be missing but the next switch never gets this row again. The report,
     // the ledger and the registry follow; the switch's log comes last.
     QString counterWhy;
-    const bool counted = writeCounter(f, f.macna, &counterWhy);
+    const bool counted = writeCounter(f, f.mac.macna, &counterWhy);
     QString reportWhy;
     const bool reported = f.files.append(f.files.path(file::macReport),
                                          reportLine + QStringLiteral("\r\n"), &reportWhy);
@@ -128,10 +164,8 @@ bool recordSwitch(Session &f, const QString &chunk)
     f.Label1.setCaption(written + address +
                         QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial +
                         QStringLiteral("\r\n\r\n") + macRowsLeft(f));
-    f.macbios = false;
-    f.rongchuoos = false;
-    f.macConfirmation.disarm();
-    f.macnaUnsaved = !counted;
+    switchDone(f);
+    f.mac.macnaUnsaved = !counted;
 
     if (!counted || !reported || !journaled || !confirmed) {
         QStringList problems;
@@ -154,17 +188,14 @@ bool recordSwitch(Session &f, const QString &chunk)
                                  .arg(line, address, serial) +
                              problems.join(QStringLiteral("另外，")) +
                              QStringLiteral("\r\n已退出MAC模式！检查后按 Esc 可继续。");
-        leaveMacMode(f);
-        f.Label1.setCaption(text);
-        f.msgBox(text, Buttons::Ok);
-        return true;
+        return stopRun(f, text);
     }
 
-    if (f.macna >= f.lmc) {
+    if (f.mac.macna >= f.mac.lmc) {
         f.msgBox(
             QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"),
             Buttons::Ok);
-        leaveMacMode(f);
+        stopMacRun(f, MacStop::Over);
         return true;
     }
     return false;
@@ -175,11 +206,11 @@ bool recordSwitch(Session &f, const QString &chunk)
 bool sendAddress(Session &f, const QString &address, const QString &chunk)
 {
     const long long row = currentRow(f);
-    const QString serial = f.mactab.at(row, 1);
+    const QString serial = f.mac.mactab.at(row, 1);
     // A switch that sat at its boot loader had no break-in: its log starts here.
     if (!switchLogOpen(f))
         openSwitchLog(f, serial, chunk);
-    f.outs = true;
+    f.receive.showEcho();
     const QString command =
         (f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ")) +
         address;
@@ -190,17 +221,17 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     if (address.size() <= 16) {
         f.Label1.setCaption(
             QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
-        leaveMacMode(f);
+        stopMacRun(f, MacStop::Over);
         return true;
     }
 
-    const long long epoch = f.macRunEpoch;
+    const long long epoch = f.mac.macRunEpoch;
     f.doEvents();
     // What ran in the pass may have switched MAC programming off (and on again, with another
     // list), left machine control or moved the row: then this prompt is not this run's.
-    if (!f.ctrlc || !f.ctrlb || f.macbios || f.macRunEpoch != epoch || currentRow(f) != row ||
-        f.mactab.at(row, 2) != address || !f.MSComm1.isOpen()) {
-        if (!f.macbios)
+    if (!f.mac.ctrlc || !f.mode.ctrlb || f.mac.macbios || f.mac.macRunEpoch != epoch ||
+        currentRow(f) != row || f.mac.mactab.at(row, 2) != address || !f.MSComm1.isOpen()) {
+        if (!f.mac.macbios)
             f.Timer2.setEnabled(false);
         return true;
     }
@@ -234,10 +265,10 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         f.RichTextBox1.setText(QString());
         return stopRun(f, refusal + QStringLiteral("交换机停在启动菜单，继续前请重启交换机。"));
     }
-    f.macPending = sent;
-    f.macConfirmation.arm(command, {macColonForm(address)}, {kMacOk}, {kBiosBooting});
+    f.mac.macPending = sent;
+    f.mac.macConfirmation.arm(command, {macColonForm(address)}, {kMacOk}, {kBiosBooting});
     sendLines(f, lines, ClearAt::AfterWrite, QStringLiteral("\r\n"));
-    f.macbios = true;
+    f.mac.macbios = true;
     return false;
 }
 
@@ -255,29 +286,27 @@ double counterFileRow(Session &f)
 {
     const ReadResult r = f.files.readText(f.files.path(file::macRow));
     if (!r.ok)
-        return f.macna;
+        return f.mac.macna;
     if (const std::optional<double> v = parseMacRow(r.text))
         return *v;
-    return f.macna;
+    return f.mac.macna;
 }
 
 // Writes the row held to "/macna.txt" when the last write of it failed. Returns false (and
 // tells the operator) when it still cannot be written.
 bool saveUnsavedCounter(Session &f)
 {
-    if (!f.macnaUnsaved)
+    if (!f.mac.macnaUnsaved)
         return true;
     QString why;
-    if (writeCounter(f, f.macna, &why)) {
-        f.macnaUnsaved = false;
+    if (saveHeldRow(f, &why))
         return true;
-    }
     refuseStart(f,
                 QStringLiteral("MAC计数文件 %1 仍然无法写入（%2）。\r\n"
                                "MAC导入升级没有开启：macna.txt 必须先写成 %3（已写完的地址行数），"
                                "以免同一MAC地址写入两台交换机。请检查磁盘后再按 Esc。")
                     .arg(f.files.path(file::macRow), why)
-                    .arg(qint64(f.macna)));
+                    .arg(qint64(f.mac.macna)));
     return false;
 }
 
@@ -346,7 +375,7 @@ bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &re
     }
     if (!open.empty()) {
         // The switch on the line was given up with its row.
-        f.rongchuoos = false;
+        f.upgrade.clearOsBreakIn();
         f.RichTextBox1.setText(QString());
     }
     return true;
@@ -362,20 +391,21 @@ bool chooseStartRow(Session &f, const QString &list, double fileRow, double *sta
     const double afterSpent = double(f.macLedger.lastSpentRow(list) + 1);
     const QString held = f.macLedger.currentList();
     if (list == held || held.isEmpty()) {
-        *start = std::max({fileRow, afterSpent, f.macna});
+        *start = std::max({fileRow, afterSpent, f.mac.macna});
         return true;
     }
     *start = std::max(fileRow, afterSpent);
     const long long row = static_cast<long long>(*start);
-    const long long rows = static_cast<long long>(f.lmc);
+    const long long rows = static_cast<long long>(f.mac.lmc);
     QString text =
         QStringLiteral("MAC地址列表 %1 是一个新的列表（与这个文件夹上次使用的列表不同）。"
                        "\r\n")
             .arg(f.files.path(file::macList));
     if (row < rows)
-        text += QStringLiteral("它将从%1开始写入（序列号“%2”，MAC地址 %3），本次共 %4 行。")
-                    .arg(lineText(listLine(f, row)), f.mactab.at(row, 1), f.mactab.at(row, 2))
-                    .arg(rows - row);
+        text +=
+            QStringLiteral("它将从%1开始写入（序列号“%2”，MAC地址 %3），本次共 %4 行。")
+                .arg(lineText(listLine(f, row)), f.mac.mactab.at(row, 1), f.mac.mactab.at(row, 2))
+                .arg(rows - row);
     else
         text += QStringLiteral("它的 %1 行地址都在起点之前，没有要写入的行。").arg(rows);
     text += QStringLiteral("\r\n起点取自 macna.txt（现在是 %1：从列表的第 %2 条地址开始）。要从"
@@ -393,11 +423,11 @@ bool chooseStartRow(Session &f, const QString &list, double fileRow, double *sta
 
 void macSwitchOn(Session &f)
 {
-    if (!f.macnaProblem.isEmpty()) {
+    if (!f.mac.macnaProblem.isEmpty()) {
         refuseStart(f, QStringLiteral("MAC计数文件 %1 %2。\r\n"
                                       "MAC导入升级没有开启：请在 macna.txt 中写入列表中已经写完的"
                                       "地址行数（新列表写 0），然后重新启动程序。")
-                           .arg(f.files.path(file::macRow), f.macnaProblem));
+                           .arg(f.files.path(file::macRow), f.mac.macnaProblem));
         return;
     }
     QString holder;
@@ -422,13 +452,13 @@ void macSwitchOn(Session &f)
         return;
     }
     const double fileRow = counterFileRow(f);
-    if (!macnaUsable(fileRow) || !macnaUsable(f.macna)) {
+    if (!macnaUsable(fileRow) || !macnaUsable(f.mac.macna)) {
         refuseStart(
             f, QStringLiteral("MAC计数文件 %1 中的数 %2 无效：它必须是 0 到 %3 之间的整数。\r\n"
                               "MAC导入升级没有开启：请把 macna.txt 改为列表中已经写完的地址行数"
                               "（新列表写 0），然后重新启动程序。")
                    .arg(f.files.path(file::macRow))
-                   .arg(macnaUsable(fileRow) ? f.macna : fileRow)
+                   .arg(macnaUsable(fileRow) ? f.mac.macna : fileRow)
                    .arg(MacTable::kRows - 1));
         return;
     }
@@ -439,27 +469,24 @@ void macSwitchOn(Session &f)
     }
     QString report;
     if (!readMacReport(f, &report)) {
-        releaseMacLock(f);
-        releaseRegistry(f);
+        stopMacRun(f, MacStop::NotStarted);
         return;
     }
     if (!settleUnconfirmed(f, std::move(unconfirmed), report))
         return;
     if (query1(f, QStringLiteral("00")) == kListRefused) {
-        releaseMacLock(f);
-        releaseRegistry(f);
+        stopMacRun(f, MacStop::NotStarted);
         f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
         return;
     }
     devision1(f);
-    const QString list = listIdentity(f.mactab, static_cast<long long>(f.lmc));
+    const QString list = listIdentity(f.mac.mactab, static_cast<long long>(f.mac.lmc));
     double start = 0;
     if (!chooseStartRow(f, list, fileRow, &start))
         return;
-    f.macna = start;
+    f.mac.macna = start;
     if (!macPreflight(f, report)) {
-        releaseMacLock(f);
-        releaseRegistry(f);
+        stopMacRun(f, MacStop::NotStarted);
         return;
     }
     // The counter file and the ledger say which list and row the folder is at.
@@ -470,36 +497,62 @@ void macSwitchOn(Session &f)
         return;
     }
     if (list != f.macLedger.currentList() &&
-        !f.macLedger.recordList(list, static_cast<long long>(start), static_cast<long long>(f.lmc),
-                                &why)) {
+        !f.macLedger.recordList(list, static_cast<long long>(start),
+                                static_cast<long long>(f.mac.lmc), &why)) {
         refuseStart(f, QStringLiteral("MAC导入升级没有开启：发送记录 %1 无法写入（%2）。\r\n"
                                       "请检查磁盘后再按 Esc。")
                            .arg(f.files.path(file::macSent), why));
         return;
     }
-    f.ctrlc = true;
-    f.macbios = false;
-    f.macConfirmation.disarm();
-    ++f.macRunEpoch;
+    f.mac.ctrlc = true;
+    f.mac.macbios = false;
+    f.mac.macConfirmation.disarm();
+    ++f.mac.macRunEpoch;
     // A log the upgrade course opened for the switch on the line ends here: from now on
     // the switch's text goes to its MAC log.
     closeSwitchLog(f);
     QString started = QStringLiteral("MAC开始导入升级！") + macRowsLeft(f);
-    if (f.macListLineEndsChanged)
+    if (f.mac.macListLineEndsChanged)
         started += QStringLiteral("\r\n（MAC地址列表的行尾不是 CR LF，已按每行一条读入。）");
     f.Label1.setCaption(started);
 }
 
+// The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
+// empty or does not start with a number. A file that exists but cannot be used is noted in
+// macnaProblem, so that MAC programming is not started from row 0 by mistake.
+double readCounterAtStart(Session &f)
+{
+    const QString path = f.files.path(file::macRow);
+    f.mac.macnaProblem.clear();
+    if (!f.files.exists(path))
+        return 0;
+    const ReadResult r = f.files.readText(path);
+    if (!r.ok) {
+        f.mac.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
+        return 0;
+    }
+    const std::optional<double> v = parseMacRow(r.text);
+    if (!v) {
+        f.mac.macnaProblem =
+            r.text.trimmed().isEmpty()
+                ? QStringLiteral("文件是空的")
+                : QStringLiteral("内容“%1”不是一个数").arg(r.text.trimmed().left(40));
+        return 0;
+    }
+    return *v;
+}
+
 } // namespace
+
+void loadMacCounter(Session &f)
+{
+    f.mac.macna = readCounterAtStart(f);
+}
 
 void macSwitch(Session &f, int &keyAscii)
 {
-    if (f.ctrlc) {
-        closeSwitchLog(f);
-        releaseMacLock(f);
-        releaseRegistry(f);
-        f.ctrlc = false;
-        ++f.macRunEpoch;
+    if (f.mac.ctrlc) {
+        stopMacRun(f, MacStop::Esc);
         f.Label1.setCaption(QString());
         f.Label1.setFontSize(18);
         f.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
@@ -516,8 +569,8 @@ bool macStep(Session &f)
     chunkDisplay(f, s);
 
     // Only what the switch printed after its MAC command (and its echo) confirms it.
-    if (f.macbios) {
-        switch (f.macConfirmation.feed(s)) {
+    if (f.mac.macbios) {
+        switch (f.mac.macConfirmation.feed(s)) {
         case MacConfirmation::Outcome::Confirmed:
             return recordSwitch(f, s);
         case MacConfirmation::Outcome::Restarted:
@@ -525,19 +578,21 @@ bool macStep(Session &f)
                 f, QStringLiteral("交换机收到MAC地址 %1（%2序列号“%3”）后重新启动了，"
                                   "没有显示确认，这一行没有记录。\r\n已退出MAC模式！请按 "
                                   "Esc：程序会显示这一行，请查看那台交换机后决定。")
-                       .arg(f.macPending.address,
-                            f.macPending.line > 0 ? lineText(f.macPending.line) + u'，' : QString(),
-                            f.macPending.serial));
+                       .arg(f.mac.macPending.address,
+                            f.mac.macPending.line > 0 ? lineText(f.mac.macPending.line) + u'，'
+                                                      : QString(),
+                            f.mac.macPending.serial));
         case MacConfirmation::Outcome::Waiting:
             break;
         }
     }
-    const QString address = f.mactab.at(currentRow(f), 2);
-    if (atBootPrompt(f) && !f.macbios)
+    const QString address = f.mac.mactab.at(currentRow(f), 2);
+    if (atBootPrompt(f) && !f.mac.macbios)
         return sendAddress(f, address, s);
-    if (!f.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.rongchuoos) {
-        openSwitchLog(f, f.mactab.at(currentRow(f), 1), s);
-        breakIn(f, f.rongchuoos);
+    if (!f.mac.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.upgrade.rongchuoos) {
+        openSwitchLog(f, f.mac.mactab.at(currentRow(f), 1), s);
+        breakIn(f);
+        f.upgrade.markOsBreakIn();
     }
     return false;
 }
@@ -550,12 +605,11 @@ void timer2Tick(Session &f)
 
 bool macMayClose(Session &f)
 {
-    if (!f.macnaUnsaved)
+    if (!f.mac.macnaUnsaved)
         return true;
     QString why;
-    if (writeCounter(f, f.macna, &why)) {
-        f.macnaUnsaved = false;
-        f.files.unlock(f.files.path(file::macRowLock));
+    if (saveHeldRow(f, &why)) {
+        releaseMacLock(f);
         return true;
     }
     const QString text =
@@ -563,7 +617,7 @@ bool macMayClose(Session &f)
                        "关闭前请把 macna.txt 改为 %3。已经发送过的地址记在发送记录 %4 中，不会"
                        "再次发送。\r\n仍要关闭程序吗？")
             .arg(f.files.path(file::macRow), why)
-            .arg(qint64(f.macna))
+            .arg(qint64(f.mac.macna))
             .arg(f.files.path(file::macSent));
     return f.msgBox(text, Buttons::YesNo, kAppTitle, DefaultButton::Second) == Answer::Yes;
 }

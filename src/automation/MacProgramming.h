@@ -1,7 +1,7 @@
 #pragma once
 // MAC programming: the switch on Esc in machine control (which settles the sends no switch
 // confirmed, loads the MAC list and checks it), the step per receive event that breaks in,
-// writes one address per switch and records it, and the watchdog Timer2. Called by the
+// writes one address per switch and records it, and the watchdog Timer2. Called by start-up, the
 // window-level key press, the receive dispatch, Form1::Timer2_Timer and, when the window is
 // to close, Form1::Form_QueryUnload.
 //
@@ -15,6 +15,9 @@ namespace bt
 {
 class Session;
 
+// At start-up: the row counter "/macna.txt" is read into macna (a file that exists but
+// cannot be used leaves macnaProblem set, and MAC programming refuses to start).
+void loadMacCounter(Session &f);
 // Runs when Esc is pressed in machine control; may set keyAscii to 0 (switching on).
 void macSwitch(Session &f, int &keyAscii);
 // Returns true when the step ended the receive event.

@@ -4,6 +4,7 @@
 
 #include "automation/BreakIn.h"
 #include "automation/ReceivePath.h"
+#include "state/ControlMode.h"
 #include "state/Session.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/ScriptFile.h"
@@ -60,9 +61,7 @@ void clearView(Session &f)
 void handBack(Session &f)
 {
     closeSwitchLog(f);
-    f.ctrlb = false;
-    f.Option2.setCaption(QStringLiteral("人"));
-    f.Option2.setValue(false);
+    handBackToManual(f);
 }
 
 bool viewHas(const Session &f, const QString &text)
@@ -75,8 +74,8 @@ void configurationAccepted(Session &f)
 {
     f.surface.cls();
     clearView(f);
-    f.configbo = false;
-    f.configrestart = false;
+    f.upgrade.configbo = false;
+    f.upgrade.configrestart = false;
     f.msgBox(QStringLiteral("os升级完毕并且已经导入测试配置文件！\r\n同时转换为人工控制。"),
              Buttons::Ok);
     f.output(QStringLiteral("\r\n"));
@@ -93,20 +92,20 @@ void loginPrompt(Session &f, const Script &test)
     // A file put in place after a complaint: the complaint goes.
     if (showsReportAbout(f, test))
         f.Label1.setCaption(QString());
-    f.outs = true;
+    f.receive.showEcho();
     sendLines(f, bsfunLines(f, test.read.text), ClearAt::AfterWrite);
-    f.configrestart = true;
+    f.upgrade.configrestart = true;
 }
 
 // "System upgrade OK,Please reboot device now": the OS stage is over; the switch restarts
 // with Ctrl+E.
 void osFinished(Session &f)
 {
-    f.upgrade().resetStages();
+    f.upgrade.resetStages();
     f.surface.cls();
     clearView(f);
     f.Timer3.setEnabled(false);
-    f.alo = 0;
+    f.upgrade.alo = 0;
     f.Label1.setCaption(QStringLiteral("BIOS and OS 升级完毕！"));
     const Answer a =
         f.msgBox(QStringLiteral("\r\n重启交换机后，在恢复人工控制之前，是否导入配置文件？"),
@@ -115,7 +114,7 @@ void osFinished(Session &f)
     f.clearOutput();
     f.Label1.setCaption(QString());
     if (a == Answer::Yes)
-        f.configbo = true;
+        f.upgrade.configbo = true;
     else
         handBack(f);
 }
@@ -129,7 +128,7 @@ bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCap
         f.Label1.setCaption(unusableReport(script));
         return false;
     }
-    f.outs = true;
+    f.receive.showEcho();
     const std::vector<QString> lines = bsfunLines(f, script.read.text);
     // Receive events that arrive now are held and run after this step.
     f.doEvents();
@@ -147,7 +146,7 @@ void biosFinished(Session &f)
     const bool powerCycle = viewHas(f, kPowerCycle);
     clearView(f);
     f.surface.cls();
-    f.biosos = true;
+    f.upgrade.biosos = true;
     if (powerCycle) {
         f.msgBox(QStringLiteral("bios升级完毕！\r\n"
                                 "下一步，准备升级os文件，请打开wftp32设置OS文件的ftp下载地址；\r\n"
@@ -166,9 +165,9 @@ void upgradeStep(Session &f)
     const Script test = readScript(f, QStringLiteral("test.txt"));
     const Script bios = readScript(f, QStringLiteral("BIOS.txt"));
     const Script os = readScript(f, QStringLiteral("OS.txt"));
-    f.bstring = bios.read.ok ? bios.read.text : QString();
+    f.script.choose(bios.read.ok ? bios.read.text : QString());
 
-    f.delay(f.hold * 2);
+    f.delay(f.keyLine.hold * 2);
     const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
     chunkDisplay(f, s);
     // The switch's log starts with the first break-in or boot-prompt script of the course
@@ -180,47 +179,52 @@ void upgradeStep(Session &f)
 
     // Every rule reads the view afresh: a rule that cleared it hides the text from the
     // rules after it.
-    if (f.configrestart && viewHas(f, kConfigOk))
+    if (f.upgrade.configrestart && viewHas(f, kConfigOk))
         configurationAccepted(f);
 
-    if (f.configbo && viewHas(f, kLogin) && !f.holdos && !f.holdbios && !f.configrestart)
+    if (f.upgrade.configbo && viewHas(f, kLogin) && !f.upgrade.holdos && !f.upgrade.holdbios &&
+        !f.upgrade.configrestart)
         loginPrompt(f, test);
 
-    if ((f.biosos && f.holdbios && f.holdos && viewHas(f, kSystemOk)) ||
+    if ((f.upgrade.biosos && f.upgrade.holdbios && f.upgrade.holdos && viewHas(f, kSystemOk)) ||
         viewHas(f, kCtrlERestart)) {
         osFinished(f);
-    } else if (viewHas(f, kBootPrompt) && !f.holdos && f.holdbios && f.biosos) {
+    } else if (viewHas(f, kBootPrompt) && !f.upgrade.holdos && f.upgrade.holdbios &&
+               f.upgrade.biosos) {
         startLog();
         if (scriptAtBootPrompt(f, os, QStringLiteral("正在升级OS 文件------"), nullptr)) {
             clearView(f);
-            f.holdos = true;
+            f.upgrade.holdos = true;
         }
-    } else if (!f.rongchuoos && viewHas(f, kBiosBooting) && !f.holdos && f.holdbios && f.biosos) {
+    } else if (!f.upgrade.rongchuoos && viewHas(f, kBiosBooting) && !f.upgrade.holdos &&
+               f.upgrade.holdbios && f.upgrade.biosos) {
         startLog();
-        breakIn(f, f.rongchuoos);
+        breakIn(f);
+        f.upgrade.rongchuoos = true;
     }
 
-    if ((f.holdbios && viewHas(f, kBiosDone)) || viewHas(f, kPowerCycle)) {
+    if ((f.upgrade.holdbios && viewHas(f, kBiosDone)) || viewHas(f, kPowerCycle)) {
         biosFinished(f);
-    } else if (viewHas(f, kBootPrompt) && !f.holdbios) {
+    } else if (viewHas(f, kBootPrompt) && !f.upgrade.holdbios) {
         startLog();
         if (scriptAtBootPrompt(f, bios, QStringLiteral("正在升级BIOS 文件------"), &f.Timer3)) {
-            f.holdbios = true;
+            f.upgrade.holdbios = true;
             clearView(f);
         }
-    } else if (viewHas(f, kBiosBooting) && !f.holdbios && !f.rongchuobs) {
+    } else if (viewHas(f, kBiosBooting) && !f.upgrade.holdbios && !f.upgrade.rongchuobs) {
         startLog();
-        breakIn(f, f.rongchuobs);
+        breakIn(f);
+        f.upgrade.rongchuobs = true;
     }
 }
 
 void timer3Tick(Session &f)
 {
-    f.alo += 1;
-    if (f.alo > kWatchdogSeconds) {
+    f.upgrade.alo += 1;
+    if (f.upgrade.alo > kWatchdogSeconds) {
         f.Label1.setCaption(QStringLiteral("自动升级失败，请重新设置，然后再试！"));
         f.Timer3.setEnabled(false);
-        f.alo = 0;
+        f.upgrade.alo = 0;
     }
 }
 

@@ -18,21 +18,21 @@ QString histAt(const Session &f, int pos)
 {
     if (pos < 1 || pos > kHistLast)
         return QString();
-    return f.histline[size_t(pos)];
+    return f.keyLine.histline[size_t(pos)];
 }
 
 void storeHistory(Session &f, const QString &line)
 {
-    if (f.histcount >= kHistLast) {
+    if (f.keyLine.histcount >= kHistLast) {
         // Full: the oldest line makes room for the newest.
-        std::move(f.histline.begin() + 2, f.histline.begin() + kHistLast + 1,
-                  f.histline.begin() + 1);
-        f.histcount = kHistLast;
+        std::move(f.keyLine.histline.begin() + 2, f.keyLine.histline.begin() + kHistLast + 1,
+                  f.keyLine.histline.begin() + 1);
+        f.keyLine.histcount = kHistLast;
     } else {
-        ++f.histcount;
+        ++f.keyLine.histcount;
     }
-    f.histline[size_t(f.histcount)] = line;
-    f.histpos = f.histcount + 1;
+    f.keyLine.histline[size_t(f.keyLine.histcount)] = line;
+    f.keyLine.histpos = f.keyLine.histcount + 1;
 }
 
 } // namespace
@@ -41,7 +41,7 @@ void sendPaced(Session &f, const QString &text)
 {
     for (const QChar c : text) {
         f.output(QString(c));
-        f.delay(f.hold);
+        f.delay(f.keyLine.hold);
     }
 }
 
@@ -72,58 +72,58 @@ int controlByte(int keyCode, int shift)
 
 void backspace(Session &f)
 {
-    if (f.ib >= 0 && f.ib <= KeyLineState::kLastSlot)
-        f.keybuf[size_t(f.ib)].clear();
-    f.ib = std::max<long long>(f.ib - 1, 0);
+    if (f.keyLine.ib >= 0 && f.keyLine.ib <= KeyLineState::kLastSlot)
+        f.keyLine.keybuf[size_t(f.keyLine.ib)].clear();
+    f.keyLine.ib = std::max<long long>(f.keyLine.ib - 1, 0);
 }
 
 void pacingKey(Session &f, int keyAscii)
 {
     if (keyAscii == 'S')
-        f.hold *= 2;
+        f.keyLine.hold *= 2;
     if (keyAscii == 'K')
-        f.hold /= 2;
+        f.keyLine.hold /= 2;
 }
 
 std::optional<QString> historyMove(Session &f, int step)
 {
-    f.histrecall = true;
-    f.histpos = std::min(f.histpos + step, kHistCursorMax);
-    if (f.histpos >= 1)
-        return histAt(f, f.histpos);
-    f.histpos = 1;
+    f.keyLine.histrecall = true;
+    f.keyLine.histpos = std::min(f.keyLine.histpos + step, kHistCursorMax);
+    if (f.keyLine.histpos >= 1)
+        return histAt(f, f.keyLine.histpos);
+    f.keyLine.histpos = 1;
     return std::nullopt;
 }
 
 void enterAction(Session &f)
 {
-    if (f.histrecall) {
-        if (f.histpos >= 1 && f.MSComm1.isOpen())
-            sendPaced(f, histAt(f, f.histpos));
-        f.histrecall = false;
-        f.histpos = f.histcount;
+    if (f.keyLine.histrecall) {
+        if (f.keyLine.histpos >= 1 && f.MSComm1.isOpen())
+            sendPaced(f, histAt(f, f.keyLine.histpos));
+        f.keyLine.histrecall = false;
+        f.keyLine.histpos = f.keyLine.histcount;
         return;
     }
 
-    f.sib = f.joined(f.ib);
-    if (f.sib.size() > 5 && !shangcb(f, f.sib))
-        storeHistory(f, f.sib);
-    const long long typed = f.ib;
+    f.keyLine.sib = f.keyLine.joined(f.keyLine.ib);
+    if (f.keyLine.sib.size() > 5 && !shangcb(f, f.keyLine.sib))
+        storeHistory(f, f.keyLine.sib);
+    const long long typed = f.keyLine.ib;
     f.clearOutput();
-    f.outs = true;
+    f.receive.showEcho();
     f.doEvents();
     // Copied: a key handled during the pass may compose a new sib.
-    const QString line = f.sib;
+    const QString line = f.keyLine.sib;
     if (f.MSComm1.isOpen()) {
-        const long long n = std::min(f.ib, KeyLineState::kLastSlot + 1);
+        const long long n = std::min(f.keyLine.ib, KeyLineState::kLastSlot + 1);
         for (long long m = 1; m <= n; ++m) {
             if (m <= line.size())
                 f.output(QString(line.at(m - 1)));
-            f.delay(f.hold);
+            f.delay(f.keyLine.hold);
         }
     }
     // Every slot this line used is emptied, also when device output reset ib meanwhile.
-    f.emptySlots(std::max(typed, f.ib));
+    f.keyLine.emptySlots(std::max(typed, f.keyLine.ib));
 }
 
 bool tabScan(Session &f, const QString &source)
@@ -137,18 +137,18 @@ bool tabScan(Session &f, const QString &source)
         if (c == u'#')
             firstHash = n - step;
         if (firstHash >= 0)
-            f.bntxb = step;
+            f.keyLine.bntxb = step;
         if (c == u'\r') {
-            f.bntxc = step;
+            f.keyLine.bntxc = step;
             break;
         }
     }
     if (k > 0)
-        f.ntf = source.right(k);
+        f.keyLine.ntf = source.right(k);
     if (firstHash >= 0)
-        f.ntfenter = source.mid(firstHash + 1);
-    if (f.bntxb > 0 && f.bntxc > 0) {
-        f.sib = f.ntfenter + QStringLiteral("\t\t\r");
+        f.keyLine.ntfenter = source.mid(firstHash + 1);
+    if (f.keyLine.bntxb > 0 && f.keyLine.bntxc > 0) {
+        f.keyLine.sib = f.keyLine.ntfenter + QStringLiteral("\t\t\r");
         return true;
     }
     return false;
@@ -156,18 +156,19 @@ bool tabScan(Session &f, const QString &source)
 
 void afterTabSend(Session &f)
 {
-    f.outs = false;
-    f.ib = std::clamp<long long>(2 * f.ib + f.bntxc - 1, 0, KeyLineState::kLastTypedSlot + 1);
+    f.receive.skipTabEcho();
+    f.keyLine.ib = std::clamp<long long>(2 * f.keyLine.ib + f.keyLine.bntxc - 1, 0,
+                                         KeyLineState::kLastTypedSlot + 1);
 }
 
 bool clsPending(const Session &f)
 {
-    return f.sib == QStringLiteral("cls\r");
+    return f.keyLine.sib == QStringLiteral("cls\r");
 }
 
 void clsResetStages(Session &f)
 {
-    f.upgrade().resetStages();
+    f.upgrade.resetStages();
 }
 
 } // namespace bt::keyline

@@ -15,7 +15,7 @@ namespace
 // window gives the window-level handlers the keyboard again.
 void backToPicture(Session &f)
 {
-    f.keyoff = false;
+    f.keyLine.keyoff = false;
     f.surface.setAutoRedraw(true);
     const QString picture = f.files.path(file::viewPicture);
     // The window's own picture stays when the drawing over it is wiped later.
@@ -31,13 +31,13 @@ void tabInView(Session &f)
 {
     if (!keyline::tabScan(f, f.RichTextBox1.text()))
         return;
-    const QString command = f.sib;
+    const QString command = f.keyLine.sib;
     f.doEvents();
     if (f.MSComm1.isOpen()) {
         for (const QChar c : command) {
             f.output(QString(c));
             f.clearOutput();
-            f.delay(f.hold);
+            f.delay(f.keyLine.hold);
         }
     }
     keyline::afterTabSend(f);
@@ -55,7 +55,7 @@ void viewKeyDown(Session &f, int &keyCode, int shift)
         const int step = keyCode == key::Down ? 1 : -1;
         keyCode = 0;
         if (const auto line = keyline::historyMove(f, step)) {
-            f.RichTextBox1.setSelStart(int(f.rxpos));
+            f.RichTextBox1.setSelStart(int(f.receive.rxpos));
             f.RichTextBox1.setSelText(*line);
         }
     } else if (keyline::isCtrl(shift, keyCode, 'V')) {
@@ -66,7 +66,7 @@ void viewKeyDown(Session &f, int &keyCode, int shift)
         backToPicture(f);
     } else if (keyCode == key::Tab) {
         keyCode = 0;
-        f.tabecho = true;
+        f.keyLine.tabecho = true;
         tabInView(f);
     }
 }
@@ -74,14 +74,14 @@ void viewKeyDown(Session &f, int &keyCode, int shift)
 void viewKeyPress(Session &f, int &keyAscii)
 {
     if (keyAscii == 'H') {
-        f.RichTextBox1.setSelStart(int(f.goodgirl));
-        f.tnt = !f.tnt;
+        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
+        f.receive.toggleTimeStamps();
     }
     keyline::pacingKey(f, keyAscii);
     if (keyAscii == key::Backspace)
         keyline::backspace(f);
     else
-        f.storeChar(QChar(char16_t(keyAscii)));
+        f.keyLine.storeChar(QChar(char16_t(keyAscii)));
     if (keyAscii == key::Enter)
         keyline::enterAction(f);
 

@@ -13,26 +13,15 @@ namespace
 
 const QString kEuroMarks = QStringLiteral("€€€");
 
-void toggleLineBreak(Session &f)
-{
-    if (f.ufo == QStringLiteral("\r")) {
-        f.ufo = QStringLiteral("\n");
-        printboy(f, QStringLiteral("Chr(10)"));
-    } else {
-        f.ufo = QStringLiteral("\r");
-        printboy(f, QStringLiteral("Chr(13)"));
-    }
-}
-
 void switchScreens(Session &f)
 {
     if (f.RichTextBox1.isVisible()) {
         f.RichTextBox1.setVisible(false);
-        f.KeyPreview = true;
-        f.keyoff = true;
+        f.mode.keysToWindow();
+        f.keyLine.keyoff = true;
         return;
     }
-    f.KeyPreview = false;
+    f.mode.keysToView();
     f.RichTextBox1.setVisible(true);
     f.window.setBackgroundPicture(false);
     // The view's own handlers take the keys from now on.
@@ -58,7 +47,7 @@ void backspaceOnPage(Session &f)
 
 void formKeyDown(Session &f, int &keyCode, int shift)
 {
-    if (f.keyoff)
+    if (f.keyLine.keyoff)
         return;
     if (const int byte = keyline::controlByte(keyCode, shift)) {
         f.output(QString(QChar(char16_t(byte))));
@@ -79,9 +68,9 @@ void formKeyDown(Session &f, int &keyCode, int shift)
         switchScreens(f);
     } else if (keyCode == key::Tab) {
         keyCode = 0;
-        f.tabecho = true;
+        f.keyLine.tabecho = true;
         if (keyline::tabScan(f, f.Label2.caption())) {
-            keyline::sendPaced(f, f.sib);
+            keyline::sendPaced(f, f.keyLine.sib);
             keyline::afterTabSend(f);
         }
     }
@@ -89,17 +78,17 @@ void formKeyDown(Session &f, int &keyCode, int shift)
 
 void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
 {
-    if (f.keyoff)
+    if (f.keyLine.keyoff)
         return;
-    f.dochang = true;
+    f.page.captureOn();
     if (keyAscii == 'H') {
         f.Label2.appendCaption(kEuroMarks);
-        f.RichTextBox1.setSelStart(int(f.goodgirl));
+        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
         f.RichTextBox1.setSelText(kEuroMarks);
-        f.tnt = !f.tnt;
+        f.receive.toggleTimeStamps();
     }
     keyline::pacingKey(f, keyAscii);
-    if (keyAscii == key::Escape && f.ctrlb)
+    if (keyAscii == key::Escape && f.mode.ctrlb)
         macSwitch(keyAscii);
 
     if (keyAscii == key::Backspace) {
@@ -107,7 +96,7 @@ void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
     } else {
         const QChar typed{char16_t(keyAscii)};
         const QString c(typed);
-        if (f.storeChar(typed)) {
+        if (f.keyLine.storeChar(typed)) {
             f.Label2.appendCaption(c);
             printboy(f, c);
         }

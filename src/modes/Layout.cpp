@@ -49,10 +49,10 @@ namespace
 // paints nothing.
 void paintBackgroundPicture(Session &f)
 {
-    f.image1.width = f.window.screenWidth();
-    f.image1.height = f.window.screenHeight();
+    f.mode.image1.width = f.window.screenWidth();
+    f.mode.image1.height = f.window.screenHeight();
     f.surface.drawPicture(f.files.path(file::backgroundPicture),
-                          Rect{0, 0, f.image1.width, f.image1.height});
+                          Rect{0, 0, f.mode.image1.width, f.mode.image1.height});
 }
 
 // A position as a whole number: rounded half to even, kept inside the int range.
@@ -76,9 +76,9 @@ void formResize(Session &f)
     placeWorkingArea(f.RichTextBox1, w, h);
     placeWorkingArea(f.RichTextBox3, w, h);
     f.Option1(0).setLeft(columnLeft(w, f.Option1(0).geometry().width));
-    bsfun(f, f.bstring);
+    bsfun(f, f.script.bstring);
     toPageStart(f);
-    f.RichTextBox1.setSelStart(toWholePosition(f.goodgirl));
+    f.RichTextBox1.setSelStart(toWholePosition(f.receive.goodgirl));
     f.Option1(2).setLeft(columnLeft(w, f.Option1(2).geometry().width));
     f.Option2.setLeft(columnLeft(w, f.Option1(2).geometry().width));
     f.Option1(3).setLeft(f.Option1(2).geometry().left);

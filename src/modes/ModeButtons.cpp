@@ -1,6 +1,8 @@
 #include "modes/ModeButtons.h"
 
+#include "state/ControlMode.h"
 #include "state/Session.h"
+#include "textlog/PagePrinter.h"
 #include "textlog/ScriptFile.h"
 #include "textlog/SwitchLog.h"
 
@@ -11,8 +13,6 @@ namespace
 {
 
 const QString kScriptFilter = QStringLiteral("文本文件*.txt|*.txt");
-const QString kManual = QStringLiteral("人");
-const QString kMachine = QStringLiteral("机");
 
 // Every message about a script file starts so, which lets a good load wipe a stale one.
 const QString kScriptMessage = QStringLiteral("脚本文件 ");
@@ -23,7 +23,7 @@ bool loadScript(Session &f, const QString &path)
 {
     const ReadResult r = f.files.readText(path);
     const QString problem = scriptProblem(r, path);
-    f.bstring = problem.isEmpty() ? r.text : QString();
+    f.script.bstring = problem.isEmpty() ? r.text : QString();
     if (!problem.isEmpty()) {
         f.Label1.setCaption(problem + QStringLiteral("，没有载入脚本，不会发送。"));
         return false;
@@ -41,25 +41,25 @@ bool loadScript(Session &f, const QString &path)
 void option1Click(Session &f, int index)
 {
     if (index == 3) {
-        f.KeyPreview = false;
+        f.mode.keysToView();
         f.RichTextBox1.setVisible(true);
         f.RichTextBox1.setFocus();
         f.window.setBackgroundPicture(false);
         f.Option1(3).setVisible(false);
     }
-    if (!f.ctrlb) {
+    if (!f.mode.ctrlb) {
         if (index == 0) {
-            f.bs = true;
+            f.script.bs = true;
             loadScript(f, f.files.path(file::biosScript));
         }
         if (index == 1) {
-            f.os = true;
+            f.script.os = true;
             loadScript(f, f.files.path(file::osScript));
         }
     }
     if (index == 2) {
         // sd stands whatever the dialog's outcome.
-        f.sd = true;
+        f.script.sd = true;
         const QString chosen = f.showOpenDialog(kScriptFilter);
         if (!chosen.isEmpty())
             loadScript(f, chosen);
@@ -68,43 +68,37 @@ void option1Click(Session &f, int index)
 
 void option2MouseUp(Session &f)
 {
-    f.delay(f.hold / 10);
+    f.delay(f.keyLine.hold / 10);
     // Either way the job on the line is over: its log is closed.
     closeSwitchLog(f);
-    if (f.Option2.caption() == kManual) {
+    if (f.Option2.caption() == controlModeCaption(ControlMode::Manual)) {
         f.clearOutput();
         f.surface.cls();
-        f.goodgirl = 0;
+        f.receive.viewCleared();
         f.Label2.setCaption(QString());
         f.RichTextBox1.setText(QString());
-        f.ctrlb = true;
-        f.Option2.setCaption(kMachine);
+        setControlMode(f, ControlMode::Machine);
         QString why;
         const bool logRewritten = f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why);
         f.Timer2.setEnabled(false);
         f.Timer3.setEnabled(false);
-        f.alo = 0;
         f.Label1.setCaption(QString());
         // The label is wiped as part of the reset, so a failed rewrite is told after it
         // (once per run, like every other capture log failure).
-        if (!logRewritten && !f.captureLogWarned) {
-            f.captureLogWarned = true;
-            f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                    .arg(f.captureLogPath, why));
-        }
+        if (!logRewritten)
+            captureLogNotRestarted(f, why);
         f.Option2.setValue(false);
         f.Option2.setFocus();
-        f.upgrade().reset();
+        // The whole course, its watchdog count with it.
+        f.upgrade.reset();
         f.releaseAllButtons();
-        f.macbios = false;
+        f.mac.stopWaitingForConfirmation();
     } else {
-        f.ctrlb = false;
-        f.Option2.setCaption(kManual);
-        f.Option2.setValue(false);
+        handBackToManual(f);
         f.Label2.setCaption(QString());
         f.RichTextBox1.setText(QString());
     }
-    f.delay(f.hold / 10);
+    f.delay(f.keyLine.hold / 10);
 }
 
 } // namespace bt

@@ -16,15 +16,15 @@ const QString kResetTitle = QStringLiteral("Orvella@串口通信");
 // Line k of the last split; a line the table does not hold is empty.
 QString splitLine(const Session &f, long long k)
 {
-    return k >= 0 && size_t(k) < f.bsline.size() ? f.bsline[size_t(k)] : QString();
+    return k >= 0 && size_t(k) < f.script.bsline.size() ? f.script.bsline[size_t(k)] : QString();
 }
 
 // Splits bstring and writes its lines with the pace factor; the BIOS and the OS script
 // differ only in whether the transmit count is cleared before or after the pause.
 void sendDirect(Session &f, ClearAt clearAt)
 {
-    f.outs = true;
-    const std::vector<QString> lines = bsfunLines(f, f.bstring);
+    f.receive.showEcho();
+    const std::vector<QString> lines = bsfunLines(f, f.script.bstring);
     f.doEvents();
     sendLines(f, lines, clearAt);
 }
@@ -34,20 +34,20 @@ void sendDirect(Session &f, ClearAt clearAt)
 void formClick(Session &f)
 {
     if (!f.RichTextBox1.isVisible())
-        f.KeyPreview = true;
+        f.mode.keysToWindow();
     f.Option2.setFocus();
     f.releaseAllButtons();
-    f.bub = true;
+    f.receive.armBootMenuCatch();
 
-    if (!f.bs && !f.os && !f.sd) {
-        f.outs = true;
+    if (!f.script.bs && !f.script.os && !f.script.sd) {
+        f.receive.showEcho();
         // Enter answers Cancel: the click that asks is also how the keyboard comes back
         // after the view's Ctrl+F, and a reflexive Enter must not wipe the switch.
         if (f.msgBox(kResetQuestion, Buttons::OkCancel, kResetTitle, DefaultButton::Second) ==
             Answer::Ok) {
             const bool haveScript = loadScript(f, f.files.path(file::eraseScript));
-            f.sd = true;
-            f.sdline = 1;
+            f.script.sd = true;
+            f.script.sdline = 1;
             f.Timer1.setEnabled(true);
             // Without a reset script the final line end is not sent either.
             if (haveScript)
@@ -55,32 +55,32 @@ void formClick(Session &f)
         }
     }
 
-    if (!f.ctrlb) {
-        if (f.bs) {
+    if (!f.mode.ctrlb) {
+        if (f.script.bs) {
             sendDirect(f, ClearAt::AfterWrite);
-            f.bs = false;
+            f.script.bs = false;
         }
-        if (f.os) {
+        if (f.script.os) {
             sendDirect(f, ClearAt::AfterPause);
-            f.os = false;
+            f.script.os = false;
         }
     }
 
-    if (!f.Timer1.isEnabled() && f.sd) {
-        f.sdline = 1;
+    if (!f.Timer1.isEnabled() && f.script.sd) {
+        f.script.sdline = 1;
         f.Timer1.setEnabled(true);
     }
 }
 
 void timer1Tick(Session &f)
 {
-    if (!f.sd)
+    if (!f.script.sd)
         return;
     // Split again at every tick, so a script replaced while sending goes on from line
     // sdline of the new text.
-    bsfun(f, f.bstring);
-    if (f.sdline <= double(f.scn - 1)) {
-        const QString line = splitLine(f, static_cast<long long>(f.sdline));
+    bsfun(f, f.script.bstring);
+    if (f.script.sdline <= double(f.script.scn - 1)) {
+        const QString line = splitLine(f, static_cast<long long>(f.script.sdline));
         // One write per character; a surrogate pair is one character and goes out whole.
         for (qsizetype i = 0; i < line.size(); ++i) {
             const qsizetype n = line.at(i).isHighSurrogate() && i + 1 < line.size() &&
@@ -90,9 +90,9 @@ void timer1Tick(Session &f)
             f.output(line.mid(i, n));
             i += n - 1;
         }
-        f.sdline = f.sdline + 1;
+        f.script.sdline = f.script.sdline + 1;
     } else {
-        f.sd = false;
+        f.script.sd = false;
         f.Timer1.setEnabled(false);
     }
 }

@@ -97,29 +97,29 @@ void text1KeyPress(Session &f, int &keyAscii)
     const double n = std::floor(*value);
     const bool fits = n >= -32768 && n <= 32767;
     const int port = fits ? int(n) : 0;
-    const bool newPort = !fits || port != f.lastport;
+    const bool newPort = !fits || port != f.mode.lastport;
     // The same number again keeps the port's number as it was (even one that failed).
     PortSettings settings;
     settings.commPort = newPort ? (fits ? port : -1) : f.MSComm1.commPort();
     settings.inputLen = kInputLen;
     switch (f.msgBox(kFirstBaud, Buttons::YesNoCancel, kBaudCaption)) {
     case Answer::Yes:
-        f.band = QStringLiteral("9600,n,8,1");
+        f.mode.band = QStringLiteral("9600,n,8,1");
         break;
     case Answer::No:
-        f.band = QStringLiteral("57600,n,8,1");
+        f.mode.band = QStringLiteral("57600,n,8,1");
         break;
     default:
         // 38400 is reached only by the same number again, Cancel, then No.
         if (newPort)
-            f.band = QStringLiteral("115200,n,8,1");
+            f.mode.band = QStringLiteral("115200,n,8,1");
         else
-            f.band = f.msgBox(kSecondBaud, Buttons::YesNo, kBaudCaption) == Answer::Yes
-                         ? QStringLiteral("115200,n,8,1")
-                         : QStringLiteral("38400,n,8,1");
+            f.mode.band = f.msgBox(kSecondBaud, Buttons::YesNo, kBaudCaption) == Answer::Yes
+                              ? QStringLiteral("115200,n,8,1")
+                              : QStringLiteral("38400,n,8,1");
         break;
     }
-    settings.settings = f.band;
+    settings.settings = f.mode.band;
     if (!f.MSComm1.isOpen()) {
         if (!f.MSComm1.open(settings)) {
             // The box stays unlocked so that the operator can correct the number; lastport
@@ -131,7 +131,7 @@ void text1KeyPress(Session &f, int &keyAscii)
     }
     const std::optional<double> again = numericValue(f.Text1.text());
     if (again)
-        f.lastport = int(std::floor(*again));
+        f.mode.lastport = int(std::floor(*again));
 }
 
 } // namespace bt

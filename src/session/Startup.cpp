@@ -1,82 +1,37 @@
 #include "session/Startup.h"
 
-#include "state/MacTable.h"
-
+#include "automation/MacProgramming.h"
 #include "modes/Layout.h"
+#include "state/ControlMode.h"
 #include "state/Session.h"
+#include "textlog/PagePrinter.h"
 #include "textlog/SwitchLog.h"
-
-#include <cmath>
 
 namespace bt
 {
 
-namespace
-{
-
-// The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
-// empty or does not start with a number. A file that exists but cannot be used is noted in
-// macnaProblem, so that MAC programming is not started from row 0 by mistake.
-double readMacna(Session &f)
-{
-    const QString path = f.files.path(file::macRow);
-    f.macnaProblem.clear();
-    if (!f.files.exists(path))
-        return 0;
-    const ReadResult r = f.files.readText(path);
-    if (!r.ok) {
-        f.macnaProblem = QStringLiteral("无法读取（%1）").arg(r.error);
-        return 0;
-    }
-    const std::optional<double> v = parseMacRow(r.text);
-    if (!v) {
-        f.macnaProblem = r.text.trimmed().isEmpty()
-                             ? QStringLiteral("文件是空的")
-                             : QStringLiteral("内容“%1”不是一个数").arg(r.text.trimmed().left(40));
-        return 0;
-    }
-    return *v;
-}
-
-} // namespace
-
 void formLoad(Session &f)
 {
-    f.goodgirl = 0;
-    f.outs = true;
-    f.histcount = 0;
-    f.keyoff = false;
-    f.tabecho = false;
+    f.receive.formLoad();
+    f.keyLine.formLoad();
     autoSwitchLine(f.RichTextBox1, false);
     f.RichTextBox1.setBackgroundColor({168, 221, 155});
-    f.alo = 0;
     f.RichTextBox3.setVisible(false);
     f.RichTextBox2.setVisible(false);
-    f.macna = readMacna(f);
-    f.dochang = true;
-    f.ufo = QStringLiteral("\r");
-    f.yien = 350;
+    loadMacCounter(f);
+    f.page.formLoad();
     QString why;
-    if (!f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why)) {
-        f.captureLogWarned = true;
-        f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                                .arg(f.captureLogPath, why));
-    }
-    f.tnt = false;
-    f.tn = 1;
+    if (!f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why))
+        captureLogNotRestarted(f, why);
     f.Text1.setLocked(true);
-    f.KeyPreview = true;
+    f.mode.keysToWindow();
     f.RichTextBox1.setVisible(false);
-    f.hold = 1;
-    f.upgrade().reset();
-    f.ctrlb = false;
-    f.bub = true;
+    f.upgrade.reset();
+    setControlMode(f, ControlMode::Manual);
     placeStartupControls(f);
-    f.ddm = 0;
-    f.ib = 0;
     f.surface.cls();
     f.Label2.setCaption(QString());
-    f.RichTextBox1.setSelStart(int(f.goodgirl));
+    f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
     f.window.setBackgroundColor({192, 208, 192});
     f.Text1.setBackgroundColor({192, 208, 192});
     f.window.setCaption(QStringLiteral("Orvella  @ 串口通信  "));

@@ -51,17 +51,8 @@ QString macColonForm(const QString &address)
 
 QString macRegistryForm(const QString &address)
 {
-    const QString pairs = macPairs(address);
-    if (pairs.isEmpty())
-        return QString();
-    QString out;
-    out.reserve(17);
-    for (qsizetype i = 0; i < 12; i += 2) {
-        if (i > 0)
-            out += u':';
-        out += QStringView(pairs).mid(i, 2);
-    }
-    return out;
+    // A well-formed address's pairs are the characters the colon form takes.
+    return macPairs(address).isEmpty() ? QString() : macColonForm(address).toLower();
 }
 
 } // namespace bt

@@ -61,19 +61,22 @@ struct FormPlatform {
     MacRegistry *registry = nullptr;
 };
 
-class Session : public KeyLineState,
-                public ReceiveState,
-                public ModeState,
-                public PageState,
-                public ScriptState,
-                public UpgradeState,
-                public MacState
+class Session
 {
 public:
     explicit Session(const FormPlatform &p);
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
     virtual ~Session() = default;
+
+    // ---- State, by owner (SessionState.h says who writes each group) -------------------
+    KeyLineState keyLine; // the keyboard
+    ReceiveState receive; // the receive path
+    ModeState mode;       // the mode buttons, the port box and the layout
+    PageState page;       // the page printer and capture log
+    ScriptState script;   // the mode buttons, the line splitter and the paced sender
+    UpgradeState upgrade; // the upgrade sequencer
+    MacState mac;         // MAC programming and the MAC list query and split
 
     // ---- Controls and services -------------------------------------------------------
     SerialPort &MSComm1;
@@ -105,9 +108,6 @@ public:
     SwitchLogState switchLog;
     // What this folder sent to switches and what became of it (MAC programming).
     MacLedger macLedger;
-
-    // The groups by name, for their resets.
-    UpgradeState &upgrade() { return *this; }
 
     // ---- Services ------------------------------------------------------------------------
     // Waits more than ns x 20 ms without processing events.

@@ -1,7 +1,8 @@
 #pragma once
-// The session state, grouped by who owns it. Every handler works on these fields by their
-// established names (Session derives from every group, so f.holdbios reads as it always
-// has); each group says who writes it and has its reset() where the handlers reset it.
+// The session state, grouped by who owns it. Session holds one member per group
+// (f.keyLine, f.receive, f.mode, f.page, f.script, f.upgrade, f.mac); the fields keep their
+// established names so that the code can be held against the behaviour it follows. Each
+// group says which unit writes it and has its reset() where the handlers reset it.
 
 #include "platform/Geometry.h"
 #include "state/Limits.h"
@@ -49,9 +50,32 @@ struct KeyLineState {
     QString joined(long long n) const;
     // Empties keybuf(0) .. keybuf(last), within the table.
     void emptySlots(long long last);
+
+    // What other units do to the key line:
+    // the receive path's echo rule starts the line again at its first slot;
+    void restartLine() { ib = 0; }
+    // the receive path shows the first character after a Tab completion (true once a Tab);
+    bool takeTabEcho()
+    {
+        const bool pending = tabecho;
+        tabecho = false;
+        return pending;
+    }
+    // copy-and-send copied a selection, which the right button may now paste;
+    void selectionCopied() { clip = true; }
+    // start-up: an empty line and history, keys taken, the normal pace.
+    void formLoad()
+    {
+        histcount = 0;
+        keyoff = false;
+        tabecho = false;
+        hold = 1;
+        ib = 0;
+    }
 };
 
-// The receive path and the terminal view's insertion point. Owned by the receive path.
+// The receive path and the terminal view's insertion point. Owned by the receive path; the
+// other units reach it through the operations below.
 struct ReceiveState {
     double goodgirl = 0; // insertion position of the terminal view
     bool ggirl = false;  // the received chunk is a progress flood and is dropped
@@ -61,15 +85,41 @@ struct ReceiveState {
     double rxpos = 0;    // view position of the latest received character
     bool bub = false;    // boot-menu catch armed
     std::vector<QString> rxchar = std::vector<QString>(kRxcharSize); // the chunk being shown
+
+    // Echo control: a line, script or pasted text goes out and its echo is shown;
+    void showEcho() { outs = true; }
+    // after a Tab completion the switch's echo of the completed text is skipped once.
+    void skipTabEcho() { outs = false; }
+    // The "H" key switches the time stamps on or off.
+    void toggleTimeStamps() { tnt = !tnt; }
+    // A click arms the boot-menu catch; it fires once per arming.
+    void armBootMenuCatch() { bub = true; }
+    // The view was emptied: the next character goes to its start.
+    void viewCleared() { goodgirl = 0; }
+    // Start-up: the view empty, echo shown, no time stamps, the boot-menu catch armed.
+    void formLoad()
+    {
+        goodgirl = 0;
+        outs = true;
+        tnt = false;
+        bub = true;
+        ddm = 0;
+    }
 };
 
-// Screen, control mode and port. Owned by the mode buttons, the port box and the layout.
+// Screen, control mode and port. Owned by the mode buttons, the port box and the layout;
+// the control mode changes only through setControlMode (state/ControlMode.h).
 struct ModeState {
     bool KeyPreview = false;              // the window-level key handlers see keys first
-    bool ctrlb = false;                   // machine control
+    bool ctrlb = false;                   // machine control (the jobs read the switch)
     QString band;                         // line settings chosen when the port was opened
     int lastport = 0;                     // port number in effect at the last Enter in the port box
     Rect image1{2160, 1680, 10332, 5412}; // the holder the background picture is stretched to
+
+    // The picture screen: the window-level key handlers see the keys first.
+    void keysToWindow() { KeyPreview = true; }
+    // The terminal view: its own key handlers take the keys.
+    void keysToView() { KeyPreview = false; }
 };
 
 // The page printer, the capture log and its viewer. Owned by textlog's page printer.
@@ -83,6 +133,17 @@ struct PageState {
     double tscn = 0;      // lines of the capture log cut for the viewer, plus 1
     std::vector<QString> tsline = std::vector<QString>(kTslineSize); // the log cut in lines
     bool captureLogWarned = false; // the operator was told "/110.txt" cannot be written
+
+    // A typed key turns capture logging on.
+    void captureOn() { dochang = true; }
+    // Start-up: capture logging on, CR breaks the page's lines, the viewer at its first page.
+    void formLoad()
+    {
+        dochang = true;
+        ufo = QStringLiteral("\r");
+        yien = 350;
+        tn = 1;
+    }
 };
 
 // The script chosen for sending and its split lines. Owned by the mode buttons (bs, os,
@@ -96,10 +157,14 @@ struct ScriptState {
     long long scd = 0; // scan position of the last bsfun split
     std::vector<QString> bsline = std::vector<QString>(kBslineSize); // lines of the last split
     double sdline = 0; // next script line of the paced sender
+
+    // The upgrade course keeps bstring as the BIOS script read at each event.
+    void choose(const QString &text) { bstring = text; }
 };
 
 // The BIOS and OS upgrade course. Owned by the upgrade sequencer; the mode buttons reset
-// it when machine control goes on, and "cls" resets its stages.
+// it when machine control goes on, "cls" resets its stages, and the MAC job shares the
+// second break-in mark (a switch is broken into once per boot by whichever job sees it).
 struct UpgradeState {
     bool configbo = false;      // test configuration import requested
     bool configrestart = false; // test configuration sent, waiting for "[OK]"
@@ -112,6 +177,10 @@ struct UpgradeState {
 
     // The stages: nothing sent, nothing armed.
     void resetStages() { holdbios = holdos = biosos = false; }
+    // The MAC job broke into this boot of the switch on the line;
+    void markOsBreakIn() { rongchuoos = true; }
+    // the MAC job is done with the switch on the line: the next boot is broken into again.
+    void clearOsBreakIn() { rongchuoos = false; }
     // The whole course, as when machine control goes on.
     void reset()
     {
@@ -159,6 +228,9 @@ struct MacState {
     // counts): the row number the operator reads. -1 past the list.
     std::vector<long long> qrecLine = std::vector<long long>(kQrecSize, -1);
     MacTable mactab; // field f of record r
+
+    // Machine control went on again: no MAC command waits for its confirmation.
+    void stopWaitingForConfirmation() { macbios = false; }
 };
 
 } // namespace bt

@@ -11,16 +11,17 @@ namespace bt
 
 void copyandsend(Session &f, const QString &copycontent)
 {
-    const bool typed = !f.keybuf[0].isEmpty();
-    const long long typedCount = f.ib;
-    const QString text = typed ? f.joined(f.ib) + copycontent + QStringLiteral("\r\n")
-                               : copycontent + QStringLiteral("\r\n");
-    f.outs = true;
+    const bool typed = !f.keyLine.keybuf[0].isEmpty();
+    const long long typedCount = f.keyLine.ib;
+    const QString text = typed
+                             ? f.keyLine.joined(f.keyLine.ib) + copycontent + QStringLiteral("\r\n")
+                             : copycontent + QStringLiteral("\r\n");
+    f.receive.showEcho();
     const std::vector<QString> lines = bsfunLines(f, text);
     f.doEvents();
     sendLines(f, lines, ClearAt::AfterPause);
     if (typed)
-        f.emptySlots(std::max(typedCount, f.ib));
+        f.keyLine.emptySlots(std::max(typedCount, f.keyLine.ib));
     else
         f.output(QStringLiteral("\r"));
 }
@@ -29,7 +30,7 @@ void viewMouseUp(Session &f, int button, int shift)
 {
     if (button != mouse::Left || shift != 0 || !f.clipboard.text().isEmpty())
         return;
-    f.clip = true;
+    f.keyLine.selectionCopied();
     f.clipboard.clear();
     f.clipboard.setText(f.RichTextBox1.selectedText());
 }
@@ -38,14 +39,14 @@ void viewMouseDown(Session &f, int button, int)
 {
     if (button != mouse::Right)
         return;
-    if (f.clip) {
+    if (f.keyLine.clip) {
         const QString t = f.clipboard.text();
-        f.RichTextBox1.setSelStart(int(f.goodgirl));
+        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
         f.RichTextBox1.setSelText(t);
         f.Label2.setCaption(t);
         printboy(f, t);
         for (const QChar c : t) {
-            if (!f.storeChar(c))
+            if (!f.keyLine.storeChar(c))
                 break;
         }
     }

@@ -35,30 +35,30 @@ long long cutAtCarriageReturns(const QString &st, std::vector<QString> &table, l
 
 void bsfun(Session &f, const QString &st)
 {
-    f.scn = cutAtCarriageReturns(st, f.bsline, f.scd);
+    f.script.scn = cutAtCarriageReturns(st, f.script.bsline, f.script.scd);
 }
 
 std::vector<QString> bsfunLines(Session &f, const QString &st)
 {
     bsfun(f, st);
-    const auto first = f.bsline.begin() + 1;
-    return std::vector<QString>(first, first + std::max<long long>(f.scn - 1, 0));
+    const auto first = f.script.bsline.begin() + 1;
+    return std::vector<QString>(first, first + std::max<long long>(f.script.scn - 1, 0));
 }
 
 void tsfun(Session &f, QString &tst)
 {
     tst.append(u'\r');
     long long scan = 1;
-    f.tscn = double(cutAtCarriageReturns(tst, f.tsline, scan));
+    f.page.tscn = double(cutAtCarriageReturns(tst, f.page.tsline, scan));
 }
 
 bool shangcb(const Session &f, const QString &shtest)
 {
-    if (f.histcount < 1)
+    if (f.keyLine.histcount < 1)
         return false;
-    const int last = std::min<int>(f.histcount, int(f.histline.size()) - 1);
+    const int last = std::min<int>(f.keyLine.histcount, int(f.keyLine.histline.size()) - 1);
     for (int i = 1; i <= last; ++i) {
-        if (f.histline[size_t(i)] == shtest)
+        if (f.keyLine.histline[size_t(i)] == shtest)
             return true;
     }
     return false;
@@ -70,9 +70,9 @@ void sendLines(Session &f, const std::vector<QString> &lines, ClearAt clearAt, c
         f.output(line);
         if (clearAt == ClearAt::AfterWrite) {
             f.clearOutput();
-            f.delay(f.hold);
+            f.delay(f.keyLine.hold);
         } else {
-            f.delay(f.hold);
+            f.delay(f.keyLine.hold);
             f.clearOutput();
         }
         if (!after.isEmpty())

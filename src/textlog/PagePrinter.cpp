@@ -20,8 +20,8 @@ constexpr size_t kViewerBlanked = 12001;
 
 void wrapLine(Session &f, double left)
 {
-    f.zuobiaox = left;
-    f.zuobiaoy += f.yien;
+    f.page.zuobiaox = left;
+    f.page.zuobiaoy += f.page.yien;
 }
 
 // Draws one character and moves the pen past it (to a new line at a line break or past the
@@ -29,12 +29,12 @@ void wrapLine(Session &f, double left)
 void printChar(Session &f, const QString &one, bool lineBreak, double left, float right)
 {
     if (!lineBreak) {
-        f.zuobiaox += f.surface.drawChar(f.zuobiaox, f.zuobiaoy, one) + kCharGap;
-        if (float(f.zuobiaox) > right)
+        f.page.zuobiaox += f.surface.drawChar(f.page.zuobiaox, f.page.zuobiaoy, one) + kCharGap;
+        if (float(f.page.zuobiaox) > right)
             wrapLine(f, left);
     } else {
         wrapLine(f, left);
-        f.surface.drawText(f.zuobiaox, f.zuobiaoy, one);
+        f.surface.drawText(f.page.zuobiaox, f.page.zuobiaoy, one);
     }
 }
 
@@ -45,7 +45,7 @@ void logPage(Session &f)
 {
     QString why;
     if (f.appendLog(f.captureLogPath, f.Label2.caption(), u"\r\n", &why)) {
-        if (!f.ctrlb)
+        if (!f.mode.ctrlb)
             f.Label2.setCaption(QString());
         return;
     }
@@ -55,9 +55,9 @@ void logPage(Session &f)
 // Line j of the viewer's table; an index outside the cut log is an empty line.
 QString viewerLine(const Session &f, long long j)
 {
-    if (j < 0 || j >= static_cast<long long>(f.tscn) || size_t(j) >= f.tsline.size())
+    if (j < 0 || j >= static_cast<long long>(f.page.tscn) || size_t(j) >= f.page.tsline.size())
         return QString();
-    return f.tsline[size_t(j)];
+    return f.page.tsline[size_t(j)];
 }
 
 void showLines(Session &f, long long from, long long to)
@@ -83,17 +83,17 @@ void printboy(Session &f, const QString &girl)
     const float right = float(l1.left + l1.width);
     const float bottom = float(l1.top + l1.height);
 
-    if (float(f.zuobiaox) > right)
+    if (float(f.page.zuobiaox) > right)
         wrapLine(f, l1.left);
-    if (float(f.zuobiaoy) > bottom) {
+    if (float(f.page.zuobiaoy) > bottom) {
         f.delay(1);
         f.surface.cls();
-        if (f.dochang)
+        if (f.page.dochang)
             logPage(f);
         toPageStart(f);
     }
 
-    const QChar lineBreak = f.ufo.size() == 1 ? f.ufo.at(0) : QChar(0xFFFF);
+    const QChar lineBreak = f.page.ufo.size() == 1 ? f.page.ufo.at(0) : QChar(0xFFFF);
     // One character at a time; a text of one character (the receive path's case, for
     // every received character) is passed on as it is, a longer one through one string.
     if (girl.size() == 1) {
@@ -113,10 +113,10 @@ void label1MouseDown(Session &f, int button, int shift)
     // empty: the viewer still shows the page text.
     const ReadResult log = f.files.readText(f.captureLogPath, kMaxTextFileBytes, ReadPart::Tail);
     QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
-    const size_t blanked = std::min(kViewerBlanked, f.tsline.size());
-    std::fill(f.tsline.begin(), f.tsline.begin() + std::ptrdiff_t(blanked), QString());
+    const size_t blanked = std::min(kViewerBlanked, f.page.tsline.size());
+    std::fill(f.page.tsline.begin(), f.page.tsline.begin() + std::ptrdiff_t(blanked), QString());
     tsfun(f, all);
-    f.dochang = false;
+    f.page.dochang = false;
 
     if (shift != key::CtrlMask)
         return;
@@ -126,22 +126,22 @@ void label1MouseDown(Session &f, int button, int shift)
     // A label lower than one viewer line still pages, one line at a time.
     const long long p = std::max<long long>(
         1, static_cast<long long>(f.Label1.geometry().height / kViewerLineHeight));
-    const long long tscn = static_cast<long long>(f.tscn);
+    const long long tscn = static_cast<long long>(f.page.tscn);
     const long long r = tscn % p;
 
     if (button == mouse::Left) {
         toPageStart(f);
-        const long long s = tscn - p * f.tn;
+        const long long s = tscn - p * f.page.tn;
         if (s < 0 && s >= r - p)
             showLines(f, 1, r);
         if (s >= 0)
             showLines(f, s, s + p);
-        ++f.tn;
+        ++f.page.tn;
     } else if (button == mouse::Right) {
         toPageStart(f);
-        --f.tn;
-        long long s = tscn - p * f.tn;
-        if (f.tn == 0) {
+        --f.page.tn;
+        long long s = tscn - p * f.page.tn;
+        if (f.page.tn == 0) {
             // One page past the newest: show the newest page again.
             showNewestPage(f, tscn, p);
         } else if (s < tscn) {
@@ -150,27 +150,47 @@ void label1MouseDown(Session &f, int button, int shift)
         }
     } else {
         toPageStart(f);
-        f.tn = 1;
+        f.page.tn = 1;
         showNewestPage(f, tscn, p);
-        f.dochang = true;
+        f.page.dochang = true;
     }
 }
 
 void captureLogRefused(Session &f, const QString &why)
 {
-    if (f.captureLogWarned)
+    if (f.page.captureLogWarned)
         return;
-    f.captureLogWarned = true;
+    f.page.captureLogWarned = true;
     f.Label1.setCaption(
         QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
             .arg(f.captureLogPath, why));
 }
 
+void captureLogNotRestarted(Session &f, const QString &why)
+{
+    if (f.page.captureLogWarned)
+        return;
+    f.page.captureLogWarned = true;
+    f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
+                            .arg(f.captureLogPath, why));
+}
+
+void toggleLineBreak(Session &f)
+{
+    if (f.page.ufo == QStringLiteral("\r")) {
+        f.page.ufo = QStringLiteral("\n");
+        printboy(f, QStringLiteral("Chr(10)"));
+    } else {
+        f.page.ufo = QStringLiteral("\r");
+        printboy(f, QStringLiteral("Chr(13)"));
+    }
+}
+
 void toPageStart(Session &f)
 {
     const Rect l1 = f.Label1.geometry();
-    f.zuobiaox = l1.left;
-    f.zuobiaoy = l1.top;
+    f.page.zuobiaox = l1.left;
+    f.page.zuobiaoy = l1.top;
 }
 
 } // namespace bt

@@ -1,5 +1,6 @@
 #include "textlog/SwitchLog.h"
 
+#include "platform/LineEnds.h"
 #include "state/Session.h"
 
 namespace bt
@@ -23,25 +24,6 @@ QString fileNamePart(const QString &name)
     if (out.startsWith(u'.'))
         out[0] = QChar(u'_');
     return out.isEmpty() ? QStringLiteral("_") : out;
-}
-
-// Text with every line end as CR LF. A CR LF split over two chunks stays one line end.
-QString withCrLf(SwitchLogState &log, const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    for (const QChar c : text) {
-        if (c == u'\n') {
-            if (!log.afterCr)
-                out += QLatin1StringView("\r\n");
-        } else if (c == u'\r') {
-            out += QLatin1StringView("\r\n");
-        } else {
-            out += c;
-        }
-        log.afterCr = c == u'\r';
-    }
-    return out;
 }
 
 // Names the log in Label1, once; the log is not written again.
@@ -77,7 +59,7 @@ void openSwitchLog(Session &f, const QString &name, const QString &first)
         return;
     }
     QString why;
-    if (!f.appendLog(log.path, withCrLf(log, first), {}, &why))
+    if (!f.appendLog(log.path, withCrLf(first, &log.afterCr), {}, &why))
         failed(f, why);
 }
 
@@ -92,7 +74,7 @@ void switchLogWrite(Session &f, const QString &text)
     if (log.path.isEmpty() || log.failed || text.isEmpty())
         return;
     QString why;
-    if (!f.appendLog(log.path, withCrLf(log, text), {}, &why))
+    if (!f.appendLog(log.path, withCrLf(text, &log.afterCr), {}, &why))
         failed(f, why);
 }
 

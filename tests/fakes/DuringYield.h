@@ -29,14 +29,14 @@ inline const std::vector<Resplitter> &resplitters()
     static const std::vector<Resplitter> all = {
         {"windowResize",
          [](Rig &r) {
-             r.form->bstring = kOtherScript;
+             r.form->script.bstring = kOtherScript;
              r.form->Form_Resize();
          }},
         {"pacedSenderTick",
          [](Rig &r) {
-             r.form->bstring = kOtherScript;
-             r.form->sd = true;
-             r.form->sdline = 1;
+             r.form->script.bstring = kOtherScript;
+             r.form->script.sd = true;
+             r.form->script.sdline = 1;
              r.timer1.fire();
          }},
         {"paste",

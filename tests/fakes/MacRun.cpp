@@ -43,7 +43,7 @@ void startRun(Rig &rig)
 {
     rig.load();
     rig.openPort();
-    rig.form->ctrlb = true;
+    rig.form->mode.ctrlb = true;
     int key = key::Escape;
     macSwitch(*rig.form, key);
 }

@@ -214,9 +214,9 @@ void scriptSend(Harness &h)
     bios.write(longScript("setenv").toLatin1());
     bios.close();
     QTest::mouseClick(h.window->option1(0), Qt::LeftButton);
-    ASSERT_TRUE(h.window->form().bs);
+    ASSERT_TRUE(h.window->form().script.bs);
     clickWindow(h);
-    EXPECT_FALSE(h.window->form().bs);
+    EXPECT_FALSE(h.window->form().script.bs);
 }
 
 void paste(Harness &h)
@@ -231,7 +231,7 @@ void typedLine(Harness &h)
     for (int i = 0; line.size() < 1500; ++i)
         line += QStringLiteral("vlan%1 ").arg(i);
     QTest::keyClicks(keyTarget(h), line);
-    ASSERT_GE(h.window->form().ib, 1500);
+    ASSERT_GE(h.window->form().keyLine.ib, 1500);
     QTest::keyClick(keyTarget(h), Qt::Key_Return);
 }
 
@@ -273,7 +273,7 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
     h.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
     // Faster than the start value, so that the rest of the send passes quickly.
-    f.hold = 0.125;
+    f.keyLine.hold = 0.125;
 
     h.window->port().setErrorHandler([&](const QString &reason) {
         ++reports;
@@ -342,7 +342,7 @@ protected:
             h->window->form().onPortError(reason);
         });
         // The operator has sped up the pacing (four times "K").
-        h->window->form().hold = 1.0 / 16;
+        h->window->form().keyLine.hold = 1.0 / 16;
     }
     void TearDown() override
     {
@@ -422,7 +422,7 @@ TEST_F(Flood, TenMegabytesWaitingBeforeTheProgramReads)
     std::printf("[ flood    ] 10 MB waiting (%lld characters): worst event-loop wait %lld ms, "
                 "peak growth %lld kB\n",
                 waiting, static_cast<long long>(r.worstMs()), r.peakKb() - before);
-    EXPECT_FALSE(f.sd) << "the cancelled reset sends nothing";
+    EXPECT_FALSE(f.script.sd) << "the cancelled reset sends nothing";
     expectStillWorking();
 }
 

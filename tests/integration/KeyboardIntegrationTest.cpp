@@ -162,8 +162,8 @@ protected:
 TEST_F(KeyboardOnDevice, PictureScreenLineArrivesPacedOnEnter)
 {
     Form1 &f = h->window->form();
-    ASSERT_TRUE(f.KeyPreview);
-    f.ib = 0; // the Enter that opened the port passed the window-level handlers too
+    ASSERT_TRUE(f.mode.KeyPreview);
+    f.keyLine.ib = 0; // the Enter that opened the port passed the window-level handlers too
     type("show version");
     h->pump(50);
     EXPECT_TRUE(reader->text().isEmpty()) << "nothing goes out before Enter";
@@ -171,23 +171,23 @@ TEST_F(KeyboardOnDevice, PictureScreenLineArrivesPacedOnEnter)
     type("\r");
     ASSERT_TRUE(received("show version\r")) << reader->text().toStdString() << h->journal.dump();
     expectPaced(enter);
-    EXPECT_EQ(f.sib, QStringLiteral("show version\r"));
+    EXPECT_EQ(f.keyLine.sib, QStringLiteral("show version\r"));
     EXPECT_TRUE(f.Label2.caption().endsWith(QStringLiteral("show version\r")));
 }
 
 TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
 {
     Form1 &f = h->window->form();
-    const long long ib = f.ib;
+    const long long ib = f.keyLine.ib;
     ctrlF();
     EXPECT_TRUE(h->window->richTextBox1()->isVisible());
-    EXPECT_FALSE(f.KeyPreview);
+    EXPECT_FALSE(f.mode.KeyPreview);
     EXPECT_FALSE(f.window.hasBackgroundPicture());
     EXPECT_TRUE(h->window->richTextBox1()->hasFocus()) << "the view has the keyboard";
-    EXPECT_EQ(f.ib, ib) << "Ctrl+F's own character goes nowhere";
+    EXPECT_EQ(f.keyLine.ib, ib) << "Ctrl+F's own character goes nowhere";
 
     const QString page = f.Label2.caption();
-    f.ib = 0;
+    f.keyLine.ib = 0;
     type("dir flash");
     const auto enter = SteadyTime::now();
     type("\r");
@@ -217,8 +217,8 @@ TEST_F(KeyboardOnDevice, ViewCtrlFPaintsTopJpgAndWorksWithoutIt)
         ASSERT_TRUE(h->window->richTextBox1()->isVisible()) << withPicture;
         ctrlF(); // the view's own Ctrl+F
         EXPECT_FALSE(h->window->richTextBox1()->isVisible()) << withPicture;
-        EXPECT_FALSE(f.keyoff);
-        EXPECT_FALSE(f.KeyPreview) << "stays off until a click on the window";
+        EXPECT_FALSE(f.keyLine.keyoff);
+        EXPECT_FALSE(f.mode.KeyPreview) << "stays off until a click on the window";
         const QImage layer = h->window->layer();
         const QColor mid = layer.pixelColor(layer.width() / 2, layer.height() / 2);
         if (withPicture) {
@@ -248,12 +248,12 @@ TEST_F(KeyboardOnDevice, SelectionCopiesAndTheRightButtonPastesIntoTheLine)
     QApplication::clipboard()->clear();
 
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(f.clip);
+    EXPECT_TRUE(f.keyLine.clip);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("show clock"));
 
-    f.ib = 0;
+    f.keyLine.ib = 0;
     QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_EQ(f.ib, 10) << h->journal.dump();
+    EXPECT_EQ(f.keyLine.ib, 10) << h->journal.dump();
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
     type("\r");
     EXPECT_TRUE(received("show clock\r")) << reader->text().toStdString();

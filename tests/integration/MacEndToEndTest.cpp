@@ -77,14 +77,14 @@ std::unique_ptr<Harness> startTerminal(const QMap<QString, QByteArray> &files)
     EXPECT_TRUE(f.MSComm1.isOpen()) << h->journal.dump();
     QTest::mouseClick(h->window->option2(), Qt::LeftButton);
     h->pump(20);
-    EXPECT_TRUE(f.ctrlb) << h->journal.dump();
+    EXPECT_TRUE(f.mode.ctrlb) << h->journal.dump();
     h->window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(h->window.get()));
     QWidget *to = QApplication::focusWidget() ? QApplication::focusWidget() : h->window.get();
     QTest::keyClick(to, Qt::Key_Escape);
     h->pump(20);
-    EXPECT_TRUE(f.ctrlc) << h->journal.dump();
-    EXPECT_DOUBLE_EQ(f.lmc, kRows);
+    EXPECT_TRUE(f.mac.ctrlc) << h->journal.dump();
+    EXPECT_DOUBLE_EQ(f.mac.lmc, kRows);
     return h;
 }
 
@@ -149,11 +149,13 @@ QByteArray macList(const QString &serialPrefix, int firstAddress)
 void powerOnIfIdle(Harness &h, QProcess &sim)
 {
     Form1 &f = h.window->form();
-    const double before = f.macna;
+    const double before = f.mac.macna;
     h.waitFor(
-        [&] { return f.macna > before || f.RichTextBox1.contains(QStringLiteral("Username: ")); },
+        [&] {
+            return f.mac.macna > before || f.RichTextBox1.contains(QStringLiteral("Username: "));
+        },
         6000);
-    if (f.macna > before)
+    if (f.mac.macna > before)
         return;
     sim.write("power\n");
     sim.waitForBytesWritten(1000);
@@ -187,7 +189,7 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
         return finish();
     Form1 *f = &h->window->form();
     powerOnIfIdle(*h, sim);
-    const bool three = h->waitFor([&] { return f->macna >= 3; }, 20000);
+    const bool three = h->waitFor([&] { return f->mac.macna >= 3; }, 20000);
     ASSERT_TRUE(three) << trace(*h);
     EXPECT_EQ(readAll(h->path("/macna.txt")), QByteArray("3\r\n"));
 
@@ -200,9 +202,9 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     if (HasFailure())
         return finish();
     f = &h->window->form();
-    EXPECT_DOUBLE_EQ(f->macna, 3);
+    EXPECT_DOUBLE_EQ(f->mac.macna, 3);
     powerOnIfIdle(*h, sim);
-    const bool five = h->waitFor([&] { return f->macna >= kSwitches; }, 20000);
+    const bool five = h->waitFor([&] { return f->mac.macna >= kSwitches; }, 20000);
     h->pump(200);
     ASSERT_TRUE(five) << trace(*h);
 
@@ -259,7 +261,7 @@ TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsRepor
         if (HasFailure())
             return stopSwitch(sim);
         powerOnIfIdle(*h, sim);
-        const bool one = h->waitFor([&] { return h->window->form().macna >= 1; }, 20000);
+        const bool one = h->waitFor([&] { return h->window->form().mac.macna >= 1; }, 20000);
         h->pump(200);
         QMap<QString, QByteArray> logs;
         collectLogs(*h, logs);
@@ -300,7 +302,7 @@ TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsRepor
 
     const QString freshAddress = address(0x40);
     auto h = replay(QStringLiteral("recorded.txt"), recorded, "10000",
-                    [](Harness &t) { return t.window->form().macna >= 1; });
+                    [](Harness &t) { return t.window->form().mac.macna >= 1; });
     h->pump(200);
     EXPECT_EQ(readAll(h->path("/macnamac.txt")),
               (QStringLiteral("n") + serial(0) + u'\t' + freshAddress + QStringLiteral("\r\n"))
@@ -343,7 +345,7 @@ TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsRepor
                                     .arg(line)
                                     .toLatin1()))
         << failed.data();
-    EXPECT_DOUBLE_EQ(h->window->form().macna, 0);
+    EXPECT_DOUBLE_EQ(h->window->form().mac.macna, 0);
     EXPECT_FALSE(QFile::exists(h->path("/macnamac.txt")));
     h.reset();
 }

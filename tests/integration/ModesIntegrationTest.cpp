@@ -72,7 +72,7 @@ TEST_F(Modes, BiosButtonThenWindowClickPoursTheScriptIntoTheDevice)
     Form1 &f = h->window->form();
 
     QTest::mouseClick(h->window->option1(0), Qt::LeftButton);
-    ASSERT_TRUE(f.bs) << h->journal.dump();
+    ASSERT_TRUE(f.script.bs) << h->journal.dump();
     EXPECT_TRUE(h->window->option1(0)->isChecked()) << "the pressed button stays down";
 
     clickWindow(*h);
@@ -82,7 +82,7 @@ TEST_F(Modes, BiosButtonThenWindowClickPoursTheScriptIntoTheDevice)
     const QByteArray want = encodeGb18030(QStringLiteral("setenv 地址 1\nsetenv b 2\nsaveenv"));
     EXPECT_EQ(deviceReads(2000, "saveenv"), want);
     EXPECT_TRUE(pty.readFor(200).isEmpty());
-    EXPECT_FALSE(f.bs);
+    EXPECT_FALSE(f.script.bs);
     EXPECT_FALSE(h->window->option1(0)->isChecked()) << "the click releases the buttons";
     EXPECT_EQ(h->dialogs.shown().size(), 1u) << "only the baud question" << h->journal.dump();
 }
@@ -94,13 +94,13 @@ TEST_F(Modes, ChosenFileGoesOutThroughThePacedSender)
     h->dialogs.chooseFile(h->path("/pick.txt"));
 
     QTest::mouseClick(h->window->option1(2), Qt::LeftButton);
-    ASSERT_TRUE(f.sd);
+    ASSERT_TRUE(f.script.sd);
     clickWindow(*h);
     EXPECT_TRUE(f.Timer1.isEnabled());
 
     EXPECT_EQ(deviceReads(2000, "run\n"), QByteArray("show ver\nshow run\n"));
     ASSERT_TRUE(h->waitFor([&] { return !f.Timer1.isEnabled(); }, 1000));
-    EXPECT_FALSE(f.sd);
+    EXPECT_FALSE(f.script.sd);
 }
 
 TEST_F(Modes, AnyButtonReleasedOverOption2TogglesTheControlMode)
@@ -108,11 +108,11 @@ TEST_F(Modes, AnyButtonReleasedOverOption2TogglesTheControlMode)
     Form1 &f = h->window->form();
     QPushButton *o2 = h->window->option2();
     QTest::mouseClick(o2, Qt::RightButton);
-    EXPECT_TRUE(f.ctrlb);
+    EXPECT_TRUE(f.mode.ctrlb);
     EXPECT_EQ(o2->text(), QStringLiteral("机"));
     EXPECT_FALSE(o2->isChecked());
     QTest::mouseClick(o2, Qt::MiddleButton);
-    EXPECT_FALSE(f.ctrlb);
+    EXPECT_FALSE(f.mode.ctrlb);
     EXPECT_EQ(o2->text(), QStringLiteral("人"));
 }
 

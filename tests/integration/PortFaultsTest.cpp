@@ -31,10 +31,10 @@ TEST(PortFaults, AdapterComingBackIsReopenedWithTheSameSettings)
     Form1 &f = h.window->form();
     h.openPort(6, {Answer::No}); // 57600
     ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
-    f.hold = 2;
-    f.histline[1] = QStringLiteral("show run\r");
-    f.histcount = 1;
-    f.bs = true;
+    f.keyLine.hold = 2;
+    f.keyLine.histline[1] = QStringLiteral("show run\r");
+    f.keyLine.histcount = 1;
+    f.script.bs = true;
 
     // Pulled.
     first.reset();
@@ -50,10 +50,10 @@ TEST(PortFaults, AdapterComingBackIsReopenedWithTheSameSettings)
     EXPECT_TRUE(f.Label1.caption().contains(QStringLiteral("已重新连接")))
         << f.Label1.caption().toStdString();
     EXPECT_EQ(f.MSComm1.settings(), QStringLiteral("57600,n,8,1"));
-    EXPECT_EQ(f.band, QStringLiteral("57600,n,8,1"));
-    EXPECT_DOUBLE_EQ(f.hold, 2);
-    EXPECT_EQ(f.histcount, 1);
-    EXPECT_TRUE(f.bs);
+    EXPECT_EQ(f.mode.band, QStringLiteral("57600,n,8,1"));
+    EXPECT_DOUBLE_EQ(f.keyLine.hold, 2);
+    EXPECT_EQ(f.keyLine.histcount, 1);
+    EXPECT_TRUE(f.script.bs);
 
     // Bytes flow again both ways.
     f.MSComm1.write(QStringLiteral("show 版本\r"));

@@ -42,7 +42,7 @@ TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
     if (!c.second.empty())
         h.openPort(7, c.second); // the same number again takes the second path
     ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
-    EXPECT_EQ(f.band, QString::fromLatin1(c.settings));
+    EXPECT_EQ(f.mode.band, QString::fromLatin1(c.settings));
     EXPECT_TRUE(h.window->text1()->isReadOnly()) << "the box locks again";
     EXPECT_EQ(h.window->port().devicePath(), pty.devicePath());
 

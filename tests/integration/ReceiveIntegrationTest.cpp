@@ -32,8 +32,8 @@ TEST(ReceiveIntegration, DeviceTextReachesTheViewAndFullPagesTheLog)
     h.openPort(5, {Answer::Yes});
     ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
     const Rect l1 = f.Label1.geometry();
-    f.zuobiaox = l1.left;
-    f.zuobiaoy = l1.top;
+    f.page.zuobiaox = l1.left;
+    f.page.zuobiaoy = l1.top;
     // What the port box's keys left on the page comes first in the log.
     const QString typed = f.Label2.caption();
 

@@ -72,7 +72,7 @@ void startUpgrade(UpgradeRun &r, Answer question, const QStringList &replay = {}
 
     QTest::mouseClick(h.window->option2(), Qt::LeftButton);
     h.pump(20);
-    ASSERT_TRUE(f.ctrlb) << "machine control" << h.journal.dump();
+    ASSERT_TRUE(f.mode.ctrlb) << "machine control" << h.journal.dump();
     ASSERT_EQ(f.Option2.caption(), QStringLiteral("机"));
 
     // The operator's answers, in the order the boxes come.
@@ -109,7 +109,7 @@ TEST(UpgradeEndToEnd, YesRunsTheWholeJobAndImportsTheTestConfiguration)
     Harness &h = *r.h;
     Form1 &f = h.window->form();
 
-    const bool done = h.waitFor([&] { return !f.ctrlb; }, 30000);
+    const bool done = h.waitFor([&] { return !f.mode.ctrlb; }, 30000);
     // What else the switch says after the job (its CLI prompt after the final CR LF).
     h.pump(300);
     const QList<QByteArray> got = linesOf(r.monitor->toSwitch());
@@ -138,7 +138,7 @@ TEST(UpgradeEndToEnd, NoEndsInManualControlAfterCtrlE)
     Harness &h = *r.h;
     Form1 &f = h.window->form();
 
-    const bool done = h.waitFor([&] { return !f.ctrlb; }, 30000);
+    const bool done = h.waitFor([&] { return !f.mode.ctrlb; }, 30000);
     // The switch restarts and boots to its login prompt; nothing more is sent.
     const bool login =
         h.waitFor([&] { return r.monitor->fromSwitch().contains("Username: "); }, 10000);
@@ -180,7 +180,7 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
         if (HasFatalFailure())
             return finish(r);
         Form1 &f = r.h->window->form();
-        const bool done = r.h->waitFor([&] { return !f.ctrlb; }, 30000);
+        const bool done = r.h->waitFor([&] { return !f.mode.ctrlb; }, 30000);
         QDirIterator logs(r.h->path(QStringLiteral("/logs")), QDir::Files);
         const QString log = logs.hasNext() ? logs.next() : QString();
         const bool one = !logs.hasNext();
@@ -204,7 +204,7 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
         return finish(r);
     Harness &h = *r.h;
     Form1 &f = h.window->form();
-    const bool done = h.waitFor([&] { return !f.ctrlb; }, 60000);
+    const bool done = h.waitFor([&] { return !f.mode.ctrlb; }, 60000);
     const bool passed = h.waitFor([&] { return readFile(result).contains("result: PASSED"); });
     const QList<QByteArray> got = linesOf(r.monitor->toSwitch());
     const std::string trace = "\nswitch received:\n" + visible(got) + "switch printed:\n" +

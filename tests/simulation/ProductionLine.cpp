@@ -328,8 +328,8 @@ private:
         note(QStringLiteral("  program %1 starts on line %2").arg(prog.number).arg(lineIndex));
         prog.form->Form_Load();
         prog.fakes.port.setOpen(true);
-        prog.form->lastport = 1;
-        prog.form->band = QStringLiteral("9600,n,8,1");
+        prog.form->mode.lastport = 1;
+        prog.form->mode.band = QStringLiteral("9600,n,8,1");
         prog.form->Option2_MouseUp(1, 0); // machine control
     }
 
@@ -366,7 +366,7 @@ private:
                      .arg(lineIndex)
                      .arg(text)
                      .arg(sw.id));
-            if (!p.form->ctrlc || !p.form->ctrlb)
+            if (!p.form->mac.ctrlc || !p.form->mode.ctrlb)
                 fail(QStringLiteral("program %1 wrote %2 while MAC programming was off")
                          .arg(p.number)
                          .arg(address));
@@ -594,7 +594,7 @@ private:
             break;
         case Op::Resume:
             start(int(&line - m_lines.data()));
-            if (line.program && !line.program->form->ctrlc)
+            if (line.program && !line.program->form->mac.ctrlc)
                 fake::press(*line.program->form, fake::kEsc);
             break;
         case Op::NewList: {
@@ -653,8 +653,8 @@ private:
         const bool confirms = a.a % 4 < 2;
         if (confirms) {
             m_confirmed[macPairs(address)] = sw.id;
-            if (line.program && line.program->form->macbios &&
-                line.program->form->macPending.address == address)
+            if (line.program && line.program->form->mac.macbios &&
+                line.program->form->mac.macPending.address == address)
                 m_confirmedHere = macPairs(address);
         }
         if (a.b % 2) {
@@ -727,8 +727,8 @@ private:
             if (!l.program)
                 continue;
             Form1 &form = *l.program->form;
-            const bool on = form.ctrlc;
-            const long long epoch = form.macRunEpoch;
+            const bool on = form.mac.ctrlc;
+            const long long epoch = form.mac.macRunEpoch;
             if (on && epoch != l.program->lastEpoch) {
                 const std::set<QString> confirmed = ledger(l.folder, QStringLiteral("confirmed"));
                 const std::set<QString> skipped = skippedRows(l.folder);
@@ -736,7 +736,8 @@ private:
                 for (const auto &[pairs, serial] : report(l.folder))
                     reported.insert(pairs);
                 for (const QString &pairs : m_folders[size_t(l.folder)].sent) {
-                    const bool pending = form.macbios && macPairs(form.macPending.address) == pairs;
+                    const bool pending =
+                        form.mac.macbios && macPairs(form.mac.macPending.address) == pairs;
                     if (!confirmed.count(pairs) && !skipped.count(pairs) &&
                         !reported.count(pairs) && !pending)
                         fail(QStringLiteral("MAC programming went on in folder %1 with %2 sent, "

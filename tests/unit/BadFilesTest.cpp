@@ -278,26 +278,26 @@ Outcome sequencer(Rig &rig, const Place &place, Stage stage)
     goodScripts(rig);
     place();
     Form1 &f = *rig.form;
-    f.ctrlb = true;
+    f.mode.ctrlb = true;
     rig.option2.setCaption(QStringLiteral("机"));
     if (stage == Stage::OsPrompt) {
-        f.rongchuobs = f.holdbios = f.biosos = true;
-        f.rongchuoos = true;
+        f.upgrade.rongchuobs = f.upgrade.holdbios = f.upgrade.biosos = true;
+        f.upgrade.rongchuoos = true;
     }
     if (stage == Stage::Login)
-        f.rongchuobs = f.rongchuoos = f.configbo = true;
+        f.upgrade.rongchuobs = f.upgrade.rongchuoos = f.upgrade.configbo = true;
     rig.port.receive(stage == Stage::Login ? QStringLiteral("Username: ")
                                            : QStringLiteral("[Boot]: "));
     Outcome o = observe(rig);
-    o.progress = stage == Stage::BiosPrompt ? f.holdbios
-                 : stage == Stage::OsPrompt ? f.holdos
-                                            : f.configrestart;
+    o.progress = stage == Stage::BiosPrompt ? f.upgrade.holdbios
+                 : stage == Stage::OsPrompt ? f.upgrade.holdos
+                                            : f.upgrade.configrestart;
     return o;
 }
 
 void pressEscInMachineControl(Rig &rig)
 {
-    rig.form->ctrlb = true;
+    rig.form->mode.ctrlb = true;
     int k = key::Escape;
     rig.form->Form_KeyPress(k);
 }
@@ -313,9 +313,9 @@ Outcome counterAtStartup(Rig &rig, const Place &place)
     rig.openPort();
     pressEscInMachineControl(rig);
     Outcome o = observe(rig);
-    o.progress = rig.form->ctrlc;
-    if (rig.form->ctrlc)
-        o.told += QStringLiteral("\nrow %1").arg(rig.form->macna);
+    o.progress = rig.form->mac.ctrlc;
+    if (rig.form->mac.ctrlc)
+        o.told += QStringLiteral("\nrow %1").arg(rig.form->mac.macna);
     return o;
 }
 
@@ -326,9 +326,9 @@ Outcome macList(Rig &rig, const Place &place)
     place();
     pressEscInMachineControl(rig);
     Outcome o = observe(rig);
-    o.progress = rig.form->ctrlc;
-    if (rig.form->ctrlc)
-        o.told += QStringLiteral("\nrows %1").arg(rig.form->lmc);
+    o.progress = rig.form->mac.ctrlc;
+    if (rig.form->mac.ctrlc)
+        o.told += QStringLiteral("\nrows %1").arg(rig.form->mac.lmc);
     return o;
 }
 
@@ -630,8 +630,8 @@ TEST_P(BadFiles, KeepWorkingTellAndSendOnlyWhatTheFileHolds)
 
     // The program goes on: in manual control a line from the switch is shown as usual.
     Form1 &f = *rig.form;
-    f.ctrlb = false;
-    f.ctrlc = false;
+    f.mode.ctrlb = false;
+    f.mac.ctrlc = false;
     rig.port.receive(QStringLiteral("still here"));
     EXPECT_TRUE(rig.view1.text().contains(QStringLiteral("still here")) ||
                 rig.surface.drawnText().contains(QStringLiteral("still here")));
@@ -818,7 +818,7 @@ TEST_P(BadFilesReadOnlyFolder, SaysSoAndKeepsGoing)
 
     // MAC programming cannot record what it writes: it does not start, and says why.
     pressEscInMachineControl(rig);
-    EXPECT_FALSE(f.ctrlc);
+    EXPECT_FALSE(f.mac.ctrlc);
     EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("MAC导入升级没有开启")));
     EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("锁文件")));
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));

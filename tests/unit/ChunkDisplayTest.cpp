@@ -19,12 +19,12 @@ TEST(ChunkDisplay, AppendsDrawsAndKeepsThePosition)
     Form1 &f = *rig.form;
     rig.view1.setText(QStringLiteral("abcdef"));
     rig.label2.setCaption(QStringLiteral("P"));
-    f.goodgirl = 2.7;
+    f.receive.goodgirl = 2.7;
     chunkDisplay(f, QStringLiteral("XY"));
     EXPECT_EQ(rig.view1.text(), QStringLiteral("abcdefXY"));
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("PXY"));
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("XY"));
-    EXPECT_DOUBLE_EQ(f.goodgirl, 2.7);
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, 2.7);
 }
 
 TEST(ChunkDisplay, ChunksStayInOrderAndGoodgirlStays)
@@ -32,12 +32,12 @@ TEST(ChunkDisplay, ChunksStayInOrderAndGoodgirlStays)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.goodgirl = 0;
+    f.receive.goodgirl = 0;
     for (const char *chunk : {"first ", "second ", "third"})
         chunkDisplay(f, QString::fromLatin1(chunk));
     EXPECT_EQ(rig.view1.text(), QStringLiteral("first second third"));
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("first second third"));
-    EXPECT_DOUBLE_EQ(f.goodgirl, 0);
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, 0);
 }
 
 TEST(ChunkDisplay, PromptSplitOverTwoReadsStillStartsTheBiosScript)
@@ -47,12 +47,12 @@ TEST(ChunkDisplay, PromptSplitOverTwoReadsStillStartsTheBiosScript)
     rig.openPort();
     rig.writeFile("/BIOS.txt", "load bios\r\nupgrade bios\r\n");
     Form1 &f = *rig.form;
-    f.ctrlb = true;
-    f.rongchuobs = true; // Ctrl+B already sent: waiting for the boot loader
+    f.mode.ctrlb = true;
+    f.upgrade.rongchuobs = true; // Ctrl+B already sent: waiting for the boot loader
     rig.port.receive(QStringLiteral("Boot loader menu.\r\n[Bo"));
     EXPECT_TRUE(rig.port.writes().empty());
     rig.port.receive(QStringLiteral("ot]: "));
-    EXPECT_TRUE(f.holdbios);
+    EXPECT_TRUE(f.upgrade.holdbios);
     EXPECT_EQ(rig.port.written(), QStringLiteral("load bios\nupgrade bios"));
 }
 

@@ -31,9 +31,9 @@ TEST_P(CopyAndSend, LinesGoOutWithOnePauseEach)
         rig.load();
         rig.openPort();
         Form1 &f = *rig.form;
-        f.hold = hold;
+        f.keyLine.hold = hold;
         typeText(f, c.typed);
-        f.outs = false;
+        f.receive.outs = false;
         rig.clipboard.setText(c.clipboard);
         press(f, ctrl('V'));
 
@@ -49,10 +49,10 @@ TEST_P(CopyAndSend, LinesGoOutWithOnePauseEach)
         // One discard after each line's pause (the final CR is not a line).
         const int lines = int(c.writes.size()) - (c.typed.isEmpty() ? 1 : 0);
         EXPECT_EQ(rig.port.clears(), lines) << c.name;
-        EXPECT_TRUE(f.outs) << c.name;
+        EXPECT_TRUE(f.receive.outs) << c.name;
         EXPECT_EQ(rig.clipboard.text(), QString()) << c.name;
-        for (long long i = 0; i <= f.ib; ++i)
-            EXPECT_TRUE(f.keybuf[size_t(i)].isEmpty()) << c.name << " slot " << i;
+        for (long long i = 0; i <= f.keyLine.ib; ++i)
+            EXPECT_TRUE(f.keyLine.keybuf[size_t(i)].isEmpty()) << c.name << " slot " << i;
     }
 }
 
@@ -96,7 +96,7 @@ TEST(CopyOnSelect, OnlyLeftButtonWithoutShiftIntoAnEmptyClipboard)
         rig.view1.setSelectedText(QStringLiteral("show version"));
         rig.clipboard.setText(r.clipboardBefore);
         rig.form->RichTextBox1_MouseUp(r.button, r.shift);
-        EXPECT_EQ(rig.form->clip, r.copies) << r.name;
+        EXPECT_EQ(rig.form->keyLine.clip, r.copies) << r.name;
         EXPECT_EQ(rig.clipboard.text(),
                   r.copies ? QStringLiteral("show version") : r.clipboardBefore)
             << r.name;
@@ -110,16 +110,16 @@ TEST(RightButtonPaste, PastesIntoTheLineTheViewAndThePage)
     rig.openPort();
     Form1 &f = *rig.form;
     f.RichTextBox1.setText(QStringLiteral("Switch#"));
-    f.goodgirl = 3.9;
+    f.receive.goodgirl = 3.9;
     typeText(f, "ab");
     rig.view1.setSelectedText(QStringLiteral("sh ver"));
     f.RichTextBox1_MouseUp(mouse::Left, 0);
     f.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Swish vertch#"));
-    EXPECT_DOUBLE_EQ(f.goodgirl, 3.9) << "not moved";
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, 3.9) << "not moved";
     EXPECT_EQ(f.Label2.caption(), QStringLiteral("sh ver"));
     EXPECT_TRUE(rig.surface.drawnText().endsWith(QStringLiteral("sh ver")));
-    EXPECT_EQ(f.ib, 8);
+    EXPECT_EQ(f.keyLine.ib, 8);
     EXPECT_EQ(rig.clipboard.text(), QString());
 
     typeText(f, "\r");
@@ -140,12 +140,12 @@ TEST(RightButtonPaste, WithoutASelectionEmptiesThePageAndInsertsNothing)
     EXPECT_EQ(f.Label2.caption(), QStringLiteral("page"));
 
     f.RichTextBox1_MouseUp(mouse::Left, 0); // a click, nothing selected
-    EXPECT_TRUE(f.clip);
+    EXPECT_TRUE(f.keyLine.clip);
     EXPECT_EQ(rig.clipboard.text(), QString());
     f.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("abc"));
     EXPECT_EQ(f.Label2.caption(), QString());
-    EXPECT_EQ(f.ib, 0);
+    EXPECT_EQ(f.keyLine.ib, 0);
 }
 
 TEST(RightButtonPaste, StopsAtAFullLine)
@@ -153,13 +153,13 @@ TEST(RightButtonPaste, StopsAtAFullLine)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.clip = true;
-    f.ib = 10238;
+    f.keyLine.clip = true;
+    f.keyLine.ib = 10238;
     rig.clipboard.setText(QStringLiteral("wxyz"));
     f.RichTextBox1_MouseDown(mouse::Right, 0);
-    EXPECT_EQ(f.ib, 10240);
-    EXPECT_EQ(f.keybuf[10239], QStringLiteral("x"));
-    EXPECT_EQ(f.keybuf[10240], QString()) << "the last slot is kept for the Enter";
+    EXPECT_EQ(f.keyLine.ib, 10240);
+    EXPECT_EQ(f.keyLine.keybuf[10239], QStringLiteral("x"));
+    EXPECT_EQ(f.keyLine.keybuf[10240], QString()) << "the last slot is kept for the Enter";
 }
 
 } // namespace

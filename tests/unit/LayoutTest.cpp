@@ -76,19 +76,19 @@ TEST(Resize, ResetsTheDisplayPositionsAndHidesThePageText)
     Form1 &f = *rig.form;
     rig.window.setSize(15000, 9000);
     rig.view1.setText(QStringLiteral("0123456789"));
-    f.goodgirl = 6.5; // whole number: half to even
-    f.zuobiaox = f.zuobiaoy = 9999;
-    f.bstring = QStringLiteral("a\r\nb\r\nc");
-    f.scn = 0;
+    f.receive.goodgirl = 6.5; // whole number: half to even
+    f.page.zuobiaox = f.page.zuobiaoy = 9999;
+    f.script.bstring = QStringLiteral("a\r\nb\r\nc");
+    f.script.scn = 0;
     rig.label2.setVisible(true);
 
     f.Form_Resize();
 
-    EXPECT_DOUBLE_EQ(f.zuobiaox, 1500);
-    EXPECT_DOUBLE_EQ(f.zuobiaoy, 650);
+    EXPECT_DOUBLE_EQ(f.page.zuobiaox, 1500);
+    EXPECT_DOUBLE_EQ(f.page.zuobiaoy, 650);
     EXPECT_EQ(rig.view1.selStart(), 6);
-    EXPECT_EQ(f.scn, 3) << "bstring is split again";
-    EXPECT_EQ(f.bsline[2], QStringLiteral("\nb"));
+    EXPECT_EQ(f.script.scn, 3) << "bstring is split again";
+    EXPECT_EQ(f.script.bsline[2], QStringLiteral("\nb"));
     EXPECT_FALSE(rig.label2.isVisible());
 }
 
@@ -105,8 +105,8 @@ TEST(Resize, PicturePaintedAtOnceAndOnceMore1200msLater)
     ASSERT_EQ(rig.surface.pictures().size(), before + 1);
     EXPECT_EQ(rig.surface.pictures().back().file, rig.path("/top1.jpg"));
     EXPECT_EQ(rig.surface.pictures().back().target, (Rect{0, 0, 28800, 16200}));
-    EXPECT_DOUBLE_EQ(f.image1.width, 28800);
-    EXPECT_DOUBLE_EQ(f.image1.height, 16200);
+    EXPECT_DOUBLE_EQ(f.mode.image1.width, 28800);
+    EXPECT_DOUBLE_EQ(f.mode.image1.height, 16200);
     EXPECT_TRUE(f.Timer6.isEnabled());
 
     rig.clock.runFor(ms(1199));

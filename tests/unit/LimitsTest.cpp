@@ -24,14 +24,14 @@ struct ScreenCase {
 
 void pictureScreen(Rig &rig)
 {
-    ASSERT_TRUE(rig.form->KeyPreview);
+    ASSERT_TRUE(rig.form->mode.KeyPreview);
 }
 
 void terminalView(Rig &rig)
 {
     press(*rig.form, ctrl('F'));
     ASSERT_TRUE(rig.view1.isVisible());
-    ASSERT_FALSE(rig.form->KeyPreview);
+    ASSERT_FALSE(rig.form->mode.KeyPreview);
 }
 
 class KeyboardLimits : public ::testing::TestWithParam<ScreenCase>
@@ -73,20 +73,20 @@ TEST_P(KeyboardLimits, HundredThousandKeysWithoutEnterFillTheLineAndKeepItsEnter
         if (i < 10240)
             line += c;
         press(f, typed(c));
-        if (f.ib < 0 || f.ib > 10240)
-            FAIL() << "ib left the line after key " << i << ": " << f.ib;
+        if (f.keyLine.ib < 0 || f.keyLine.ib > 10240)
+            FAIL() << "ib left the line after key " << i << ": " << f.keyLine.ib;
     }
-    EXPECT_EQ(f.ib, 10240);
-    EXPECT_EQ(f.keybuf.size(), size_t(kKeybufSize));
-    EXPECT_EQ(f.keybuf[10239], QString(line.back()));
-    EXPECT_TRUE(f.keybuf[10240].isEmpty()) << "the last slot is kept for the Enter";
+    EXPECT_EQ(f.keyLine.ib, 10240);
+    EXPECT_EQ(f.keyLine.keybuf.size(), size_t(kKeybufSize));
+    EXPECT_EQ(f.keyLine.keybuf[10239], QString(line.back()));
+    EXPECT_TRUE(f.keyLine.keybuf[10240].isEmpty()) << "the last slot is kept for the Enter";
     EXPECT_TRUE(rig.port.writes().empty()) << "nothing goes out before Enter";
 
     press(f, kEnter);
     EXPECT_EQ(rig.port.written(), line + u'\r');
-    EXPECT_EQ(f.histcount, 1);
-    EXPECT_EQ(f.histline[1], line + u'\r');
-    EXPECT_TRUE(std::all_of(f.keybuf.begin(), f.keybuf.end(),
+    EXPECT_EQ(f.keyLine.histcount, 1);
+    EXPECT_EQ(f.keyLine.histline[1], line + u'\r');
+    EXPECT_TRUE(std::all_of(f.keyLine.keybuf.begin(), f.keyLine.keybuf.end(),
                             [](const QString &s) { return s.isEmpty(); }));
 
     // The program goes on: after the device's answer the next line goes out as usual.
@@ -102,35 +102,35 @@ TEST_P(KeyboardLimits, HundredThousandKeysWithoutEnterFillTheLineAndKeepItsEnter
 TEST_P(KeyboardLimits, TwoThousandLinesKeepTheNewestThousandAndTheCursorInside)
 {
     Form1 &f = *rig.form;
-    f.hold = 0;
+    f.keyLine.hold = 0;
     for (int i = 1; i <= 2000; ++i) {
         typeText(f, historyLine(i));
         deviceAnswers(rig, historyLine(i));
     }
-    ASSERT_EQ(f.histcount, 1000);
-    EXPECT_EQ(f.histline.size(), size_t(kHistSize));
-    EXPECT_TRUE(f.histline[0].isEmpty());
+    ASSERT_EQ(f.keyLine.histcount, 1000);
+    EXPECT_EQ(f.keyLine.histline.size(), size_t(kHistSize));
+    EXPECT_TRUE(f.keyLine.histline[0].isEmpty());
     for (int pos = 1; pos <= 1000; ++pos)
-        ASSERT_EQ(f.histline[size_t(pos)], historyLine(1000 + pos)) << "slot " << pos;
-    EXPECT_EQ(f.histpos, 1001);
+        ASSERT_EQ(f.keyLine.histline[size_t(pos)], historyLine(1000 + pos)) << "slot " << pos;
+    EXPECT_EQ(f.keyLine.histpos, 1001);
 
     // Down far past the table: the cursor stops one past it and the line there is empty.
     for (int i = 0; i < 1500; ++i) {
         press(f, kDown);
-        ASSERT_LE(f.histpos, 1001);
+        ASSERT_LE(f.keyLine.histpos, 1001);
     }
-    EXPECT_EQ(f.histpos, 1001);
+    EXPECT_EQ(f.keyLine.histpos, 1001);
     size_t before = rig.port.writes().size();
     press(f, kEnter);
     EXPECT_EQ(rig.port.writes().size(), before) << "the empty line sends nothing";
-    EXPECT_EQ(f.histpos, 1000);
+    EXPECT_EQ(f.keyLine.histpos, 1000);
 
     // Up far past the oldest line: the cursor stops at 1, and Enter sends the oldest kept.
     for (int i = 0; i < 1500; ++i) {
         press(f, kUp);
-        ASSERT_GE(f.histpos, 1);
+        ASSERT_GE(f.keyLine.histpos, 1);
     }
-    EXPECT_EQ(f.histpos, 1);
+    EXPECT_EQ(f.keyLine.histpos, 1);
     before = rig.port.writes().size();
     press(f, kEnter);
     QString sent;

@@ -53,13 +53,13 @@ TEST(LineSplitters, TableOfTexts)
     for (const SplitCase &c : cases) {
         Rig rig;
         bsfun(*rig.form, c.text);
-        EXPECT_EQ(lines(rig.form->bsline, rig.form->scn), c.bsLines) << c.name;
-        EXPECT_EQ(rig.form->scd, c.scd) << c.name;
+        EXPECT_EQ(lines(rig.form->script.bsline, rig.form->script.scn), c.bsLines) << c.name;
+        EXPECT_EQ(rig.form->script.scd, c.scd) << c.name;
         QString t = c.text;
         tsfun(*rig.form, t);
         EXPECT_EQ(t, c.text + "\r")
             << c.name << ": tsfun appends the carriage return to its argument";
-        EXPECT_EQ(lines(rig.form->tsline, qint64(rig.form->tscn)), c.tsLines) << c.name;
+        EXPECT_EQ(lines(rig.form->page.tsline, qint64(rig.form->page.tscn)), c.tsLines) << c.name;
     }
 }
 
@@ -68,9 +68,9 @@ TEST(LineSplitters, LeftoversOfALongerSplitStayButAreNotCounted)
     Rig rig;
     bsfun(*rig.form, QStringLiteral("1\r2\r3\r"));
     bsfun(*rig.form, QStringLiteral("9\r"));
-    EXPECT_EQ(rig.form->scn, 2);
-    EXPECT_EQ(rig.form->bsline[1], QStringLiteral("9"));
-    EXPECT_EQ(rig.form->bsline[2], QStringLiteral("2"));
+    EXPECT_EQ(rig.form->script.scn, 2);
+    EXPECT_EQ(rig.form->script.bsline[1], QStringLiteral("9"));
+    EXPECT_EQ(rig.form->script.bsline[2], QStringLiteral("2"));
 }
 
 TEST(LineSplitters, MoreLinesThanTheTableHoldsGrowsTheTableAndLosesNothing)
@@ -81,11 +81,11 @@ TEST(LineSplitters, MoreLinesThanTheTableHoldsGrowsTheTableAndLosesNothing)
     for (int i = 1; i <= n; ++i)
         text += QString::number(i) + u'\r';
     bsfun(*rig.form, text);
-    EXPECT_EQ(rig.form->scn, n + 1);
-    EXPECT_EQ(rig.form->bsline[size_t(n)], QString::number(n));
+    EXPECT_EQ(rig.form->script.scn, n + 1);
+    EXPECT_EQ(rig.form->script.bsline[size_t(n)], QString::number(n));
     QString log = text;
     tsfun(*rig.form, log);
-    EXPECT_EQ(rig.form->tscn, n + 2);
+    EXPECT_EQ(rig.form->page.tscn, n + 2);
 }
 
 TEST(LineSplitters, ShangcbComparesWholeLinesExactly)
@@ -93,15 +93,15 @@ TEST(LineSplitters, ShangcbComparesWholeLinesExactly)
     Rig rig;
     Form1 &f = *rig.form;
     EXPECT_FALSE(shangcb(f, QStringLiteral("show\r")));
-    f.histline[1] = QStringLiteral("show run\r");
-    f.histline[2] = QStringLiteral("display\r");
-    f.histcount = 2;
+    f.keyLine.histline[1] = QStringLiteral("show run\r");
+    f.keyLine.histline[2] = QStringLiteral("display\r");
+    f.keyLine.histcount = 2;
     EXPECT_TRUE(shangcb(f, QStringLiteral("show run\r")));
     EXPECT_TRUE(shangcb(f, QStringLiteral("display\r")));
     EXPECT_FALSE(shangcb(f, QStringLiteral("Show run\r")));
     EXPECT_FALSE(shangcb(f, QStringLiteral("show run")));
     // A count beyond the table never reads outside it.
-    f.histcount = 30000;
+    f.keyLine.histcount = 30000;
     EXPECT_FALSE(shangcb(f, QStringLiteral("nothing")));
 }
 

@@ -57,9 +57,9 @@ TEST_P(MacListQueryCases, WritesDistinctLinesAndFillsRecords)
     EXPECT_EQ(file, c.expected);
     const QStringList lines = QString::fromLatin1(file).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), qsizetype(k) + 2) << "records 0..lmc and nothing after";
-    EXPECT_DOUBLE_EQ(f.lmc, k);
+    EXPECT_DOUBLE_EQ(f.mac.lmc, k);
     for (qsizetype r = 0; r <= qsizetype(k); ++r)
-        EXPECT_EQ(f.qrec[size_t(r)], lines.at(r)) << "record " << r;
+        EXPECT_EQ(f.mac.qrec[size_t(r)], lines.at(r)) << "record " << r;
     EXPECT_EQ(rig.view3.text(), QString::fromLatin1(file));
     EXPECT_TRUE(rig.dialogs.shown().empty());
 }
@@ -182,7 +182,7 @@ TEST_P(MacListQueryRefusals, KeepsThePreviousListAndSaysWhy)
     rig.load();
     Form1 &f = *rig.form;
     query1(f, QStringLiteral("00"));
-    ASSERT_DOUBLE_EQ(f.lmc, 1);
+    ASSERT_DOUBLE_EQ(f.mac.lmc, 1);
     if (c.list.isEmpty())
         QFile::remove(rig.path("\\MACautro.txt"));
     else
@@ -190,8 +190,8 @@ TEST_P(MacListQueryRefusals, KeepsThePreviousListAndSaysWhy)
 
     EXPECT_DOUBLE_EQ(query1(f, QStringLiteral("00")), kListRefused);
 
-    EXPECT_DOUBLE_EQ(f.lmc, 1);
-    EXPECT_EQ(f.qrec[0], QStringLiteral("\told 00\t"));
+    EXPECT_DOUBLE_EQ(f.mac.lmc, 1);
+    EXPECT_EQ(f.mac.qrec[0], QStringLiteral("\told 00\t"));
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     for (const QString &m : c.mentions.split(u' '))
         EXPECT_TRUE(rig.dialogs.shown()[0].text.contains(m))
@@ -220,8 +220,8 @@ TEST(MacListQuery, LargestListFits)
     rig.writeFile("\\MACautro.txt", numberedLines(3000));
     rig.load();
     EXPECT_DOUBLE_EQ(query1(*rig.form, QStringLiteral("00")), 3000);
-    EXPECT_EQ(rig.form->qrec[2999], QStringLiteral("\tsn2999\t00-2999\t"));
-    EXPECT_EQ(rig.form->qrec[3000], QStringLiteral("\t\t"));
+    EXPECT_EQ(rig.form->mac.qrec[2999], QStringLiteral("\tsn2999\t00-2999\t"));
+    EXPECT_EQ(rig.form->mac.qrec[3000], QStringLiteral("\t\t"));
 }
 
 } // namespace

@@ -35,18 +35,19 @@ TEST_P(MacListSplitCases, CutsFieldsAndListsThem)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.qrec[0] = c.record;
-    f.qrec[1] = QStringLiteral("\t\t");
-    f.lmc = 1;
-    f.mactab.set(0, 100, QStringLiteral("older list"));
-    f.mactab.set(1, 1, QStringLiteral("older row"));
+    f.mac.qrec[0] = c.record;
+    f.mac.qrec[1] = QStringLiteral("\t\t");
+    f.mac.lmc = 1;
+    f.mac.mactab.set(0, 100, QStringLiteral("older list"));
+    f.mac.mactab.set(1, 1, QStringLiteral("older row"));
 
     EXPECT_EQ(devision1(f), QString());
 
     for (const auto &[field, text] : c.cells)
-        EXPECT_EQ(f.mactab.at(0, field), text) << "field " << field;
-    EXPECT_EQ(f.mactab.at(0, 100), QStringLiteral("older list")) << "field 100 is not stored";
-    EXPECT_EQ(f.mactab.at(1, 1), QStringLiteral("older row")) << "the empty record writes nothing";
+        EXPECT_EQ(f.mac.mactab.at(0, field), text) << "field " << field;
+    EXPECT_EQ(f.mac.mactab.at(0, 100), QStringLiteral("older list")) << "field 100 is not stored";
+    EXPECT_EQ(f.mac.mactab.at(1, 1), QStringLiteral("older row"))
+        << "the empty record writes nothing";
     const QString listing = c.line + QStringLiteral("\r\n\r\n");
     EXPECT_EQ(rig.readFile("/betweenpq.txt"), listing.toUtf8());
     EXPECT_EQ(rig.view3.text(), listing);
@@ -113,17 +114,17 @@ TEST(MacListSplit, NothingFoundLeavesTableAndCaption)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.mactab.set(0, 2, QStringLiteral("kept"));
+    f.mac.mactab.set(0, 2, QStringLiteral("kept"));
     rig.view3.setText(QStringLiteral("old"));
     const QString caption = rig.window.caption();
-    f.lmc = 0;
+    f.mac.lmc = 0;
 
     devision1(f);
 
     EXPECT_EQ(rig.readFile("/betweenpq.txt"), QByteArray("\r\r\n"));
     EXPECT_EQ(rig.view3.text(), QString());
     EXPECT_EQ(rig.window.caption(), caption);
-    EXPECT_EQ(f.mactab.at(0, 2), QStringLiteral("kept"));
+    EXPECT_EQ(f.mac.mactab.at(0, 2), QStringLiteral("kept"));
 }
 
 TEST(MacListSplit, QueryThenSplitGivesSerialAndAddressPerRow)
@@ -136,10 +137,10 @@ TEST(MacListSplit, QueryThenSplitGivesSerialAndAddressPerRow)
     query1(f, QStringLiteral("00"));
     devision1(f);
 
-    EXPECT_EQ(f.mactab.at(0, 1), QStringLiteral("sn01"));
-    EXPECT_EQ(f.mactab.at(0, 2), QStringLiteral("00-1a-2b-3c-4d-5e"));
-    EXPECT_EQ(f.mactab.at(1, 1), QStringLiteral("sn02"));
-    EXPECT_EQ(f.mactab.at(1, 2), QStringLiteral("00-1a-2b-3c-4d-5f"));
+    EXPECT_EQ(f.mac.mactab.at(0, 1), QStringLiteral("sn01"));
+    EXPECT_EQ(f.mac.mactab.at(0, 2), QStringLiteral("00-1a-2b-3c-4d-5e"));
+    EXPECT_EQ(f.mac.mactab.at(1, 1), QStringLiteral("sn02"));
+    EXPECT_EQ(f.mac.mactab.at(1, 2), QStringLiteral("00-1a-2b-3c-4d-5f"));
     EXPECT_EQ(rig.readFile("/betweenpq.txt"),
               "sug(0,1)***sn01           sug(0,2)***00-1a-2b-3c-4d-5e           "
               "sug(0,3)***x           \r\n"

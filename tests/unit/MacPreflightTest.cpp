@@ -51,7 +51,7 @@ Form1 &startWithEsc(Rig &rig)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.ctrlb = true;
+    f.mode.ctrlb = true;
     int key = key::Escape;
     macSwitch(f, key);
     return f;
@@ -80,7 +80,7 @@ TEST_P(MacPreflightRefusals, RefusesTheRunWithTheRowsAtFault)
         rig.writeFile("/macnamac.txt", c.report);
     Form1 &f = startWithEsc(rig);
 
-    EXPECT_FALSE(f.ctrlc);
+    EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     const QString told = rig.dialogs.shown()[0].text;
     EXPECT_EQ(rig.label1.caption(), told);
@@ -101,7 +101,7 @@ TEST_P(MacPreflightRefusals, RefusesTheRunWithTheRowsAtFault)
     QFile::remove(rig.path("/macnamac.txt"));
     int key = key::Escape;
     macSwitch(f, key);
-    EXPECT_TRUE(f.ctrlc);
+    EXPECT_TRUE(f.mac.ctrlc);
 }
 
 const QString kFormat = QStringLiteral("MAC地址格式不对");
@@ -233,7 +233,7 @@ TEST(MacPreflight, RowsBehindTheCounterAndOtherReportedAddressesPass)
     rig.writeFile("/macnamac.txt", "sn0000\t00-1a-2b-3c-4d-00\r\nsn0001\t00-1a-2b-3c-4d-01\r\n");
     Form1 &f = startWithEsc(rig);
 
-    EXPECT_TRUE(f.ctrlc);
+    EXPECT_TRUE(f.mac.ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty());
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 5 行至第 7 行）。"));
@@ -246,7 +246,7 @@ TEST(MacPreflight, AnUnreadableReportRefusesTheRun)
     ASSERT_TRUE(QDir().mkpath(rig.path("/macnamac.txt")));
     Form1 &f = startWithEsc(rig);
 
-    EXPECT_FALSE(f.ctrlc);
+    EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     EXPECT_TRUE(rig.dialogs.shown()[0].text.contains(rig.path("/macnamac.txt")));
 }

@@ -36,26 +36,26 @@ TEST(MacSwitch, EscLoadsTheListAndConsumesTheKey)
     rig.writeFile("\\MACautro.txt", macList(3));
     rig.load();
     Form1 &f = *rig.form;
-    f.ctrlb = true;
+    f.mode.ctrlb = true;
     int key = key::Escape;
     macSwitch(f, key);
 
     EXPECT_EQ(key, 0);
-    EXPECT_TRUE(f.ctrlc);
-    EXPECT_DOUBLE_EQ(f.lmc, 3);
-    EXPECT_EQ(f.mactab.at(2, 2), address(2));
+    EXPECT_TRUE(f.mac.ctrlc);
+    EXPECT_DOUBLE_EQ(f.mac.lmc, 3);
+    EXPECT_EQ(f.mac.mactab.at(2, 2), address(2));
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("MAC开始导入升级！本次还有 3 行要写入（第 1 行至第 3 行）。"));
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella 串口通信    3   "));
 
-    f.macbios = true;
-    f.rongchuoos = true;
+    f.mac.macbios = true;
+    f.upgrade.rongchuoos = true;
     key = key::Escape;
     macSwitch(f, key);
     EXPECT_EQ(key, key::Escape) << "switching off leaves the key";
-    EXPECT_FALSE(f.ctrlc);
-    EXPECT_TRUE(f.macbios);
-    EXPECT_TRUE(f.rongchuoos);
+    EXPECT_FALSE(f.mac.ctrlc);
+    EXPECT_TRUE(f.mac.macbios);
+    EXPECT_TRUE(f.upgrade.rongchuoos);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("退出MAC导入升级！"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 18);
 }
@@ -81,7 +81,7 @@ TEST_P(MacSwitchRefusals, MacProgrammingStaysOff)
     startRun(rig);
     Form1 &f = *rig.form;
 
-    EXPECT_FALSE(f.ctrlc);
+    EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_FALSE(rig.dialogs.shown().empty());
     EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QString::fromUtf8(c.mentions)));
     EXPECT_FALSE(rig.label1.caption().startsWith(QStringLiteral("MAC开始导入升级！")));
@@ -106,14 +106,14 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
     Rig second;
     second.useFiles(std::make_unique<DiskFiles>(first.dir.path()));
     startRun(first);
-    ASSERT_TRUE(first.form->ctrlc);
+    ASSERT_TRUE(first.form->mac.ctrlc);
     programSwitch(first);
     programSwitch(first);
     ASSERT_EQ(first.readFile("/macna.txt").trimmed(), QByteArray("2"));
 
     // The second program on the same folder is refused while the first is programming.
     startRun(second);
-    EXPECT_FALSE(second.form->ctrlc);
+    EXPECT_FALSE(second.form->mac.ctrlc);
     ASSERT_FALSE(second.dialogs.shown().empty());
     EXPECT_TRUE(second.dialogs.shown().back().text.contains(QStringLiteral("另一个程序")));
     EXPECT_TRUE(second.port.writes().empty());
@@ -122,13 +122,13 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
     // names, not at the row it read when it started.
     int key = key::Escape;
     macSwitch(*first.form, key);
-    ASSERT_FALSE(first.form->ctrlc);
+    ASSERT_FALSE(first.form->mac.ctrlc);
     key = key::Escape;
     macSwitch(*second.form, key);
-    ASSERT_TRUE(second.form->ctrlc);
-    EXPECT_DOUBLE_EQ(second.form->macna, 2);
+    ASSERT_TRUE(second.form->mac.ctrlc);
+    EXPECT_DOUBLE_EQ(second.form->mac.macna, 2);
     const QString given = programSwitch(second);
-    EXPECT_EQ(given, second.form->mactab.at(2, 2));
+    EXPECT_EQ(given, second.form->mac.mactab.at(2, 2));
 }
 
 // ---- The step, stage by stage -------------------------------------------------------------
@@ -161,11 +161,11 @@ TEST_P(MacStepStages, RuleForTheStage)
     rig.port.receive(c.device);
 
     EXPECT_EQ(writesFrom(rig, from).join(QString()), c.sent);
-    EXPECT_EQ(f.macbios, c.macbiosAfter);
-    EXPECT_EQ(f.rongchuoos, c.rongchuoosAfter);
-    EXPECT_DOUBLE_EQ(f.macna, c.macnaAfter);
-    EXPECT_TRUE(f.ctrlc);
-    EXPECT_EQ(rig.timer2.isEnabled(), f.macbios);
+    EXPECT_EQ(f.mac.macbios, c.macbiosAfter);
+    EXPECT_EQ(f.upgrade.rongchuoos, c.rongchuoosAfter);
+    EXPECT_DOUBLE_EQ(f.mac.macna, c.macnaAfter);
+    EXPECT_TRUE(f.mac.ctrlc);
+    EXPECT_EQ(rig.timer2.isEnabled(), f.mac.macbios);
 }
 
 const QString kCommand = QStringLiteral("m 00-1a-2b-3c-00-00\r\n");
@@ -258,7 +258,7 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
                   QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial(4) +
                   QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 6 行至第 10 行）。"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
-    EXPECT_TRUE(rig.form->ctrlc);
+    EXPECT_TRUE(rig.form->mac.ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty());
     EXPECT_FALSE(rig.timer2.isEnabled());
 }
@@ -281,10 +281,10 @@ TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
         QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"));
     EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
     EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::Ok);
-    EXPECT_FALSE(rig.form->ctrlc);
-    EXPECT_FALSE(rig.form->macbios);
-    EXPECT_FALSE(rig.form->rongchuoos);
-    EXPECT_TRUE(rig.form->ctrlb);
+    EXPECT_FALSE(rig.form->mac.ctrlc);
+    EXPECT_FALSE(rig.form->mac.macbios);
+    EXPECT_FALSE(rig.form->upgrade.rongchuoos);
+    EXPECT_TRUE(rig.form->mode.ctrlb);
 }
 
 // The pre-flight refuses such a row at Esc; the MAC command step still refuses a short address that
@@ -294,14 +294,14 @@ TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(1));
     startRun(rig);
-    ASSERT_TRUE(rig.form->ctrlc);
-    rig.form->mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
+    ASSERT_TRUE(rig.form->mac.ctrlc);
+    rig.form->mac.mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
     rig.port.receive(kPrompt);
 
     EXPECT_TRUE(rig.port.written().isEmpty());
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
-    EXPECT_FALSE(rig.form->ctrlc);
+    EXPECT_FALSE(rig.form->mac.ctrlc);
     EXPECT_TRUE(rig.timer2.isEnabled());
 
     rig.clock.runFor(ms(2900));
@@ -324,7 +324,7 @@ TEST_P(MacRuleMYield, SendsTheCommandSplitBeforeThePass)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(3));
     startRun(rig);
-    ASSERT_TRUE(rig.form->ctrlc);
+    ASSERT_TRUE(rig.form->mac.ctrlc);
     size_t mark = kNotRun;
     queueResplit(rig, GetParam(), &mark);
 
@@ -332,7 +332,7 @@ TEST_P(MacRuleMYield, SendsTheCommandSplitBeforeThePass)
 
     ASSERT_NE(mark, kNotRun);
     EXPECT_EQ(writesFrom(rig, mark), (QStringList{QStringLiteral("m ") + address(0), "\r\n"}));
-    EXPECT_TRUE(rig.form->macbios);
+    EXPECT_TRUE(rig.form->mac.macbios);
 }
 
 INSTANTIATE_TEST_SUITE_P(DuringThePass, MacRuleMYield, ::testing::ValuesIn(resplitters()),
@@ -374,8 +374,8 @@ RunRecord runFourSwitches(const QByteArray &list)
     startRun(rig);
     RunRecord r;
     r.startCaption = rig.label1.caption();
-    EXPECT_TRUE(rig.form->ctrlc);
-    EXPECT_DOUBLE_EQ(rig.form->lmc, 6);
+    EXPECT_TRUE(rig.form->mac.ctrlc);
+    EXPECT_DOUBLE_EQ(rig.form->mac.lmc, 6);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(programSwitch(rig), address(i));
     r.written = rig.port.written();
@@ -457,8 +457,8 @@ TEST_P(MacRunWriteFailures, TellsTheOperatorAndStops)
     EXPECT_EQ(programSwitch(rig), address(0));
 
     Form1 &f = *rig.form;
-    EXPECT_FALSE(f.ctrlc);
-    EXPECT_DOUBLE_EQ(f.macna, 1) << "the row was used by the switch";
+    EXPECT_FALSE(f.mac.ctrlc);
+    EXPECT_DOUBLE_EQ(f.mac.macna, 1) << "the row was used by the switch";
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     const QString text = rig.dialogs.shown()[0].text;
     EXPECT_EQ(rig.label1.caption(), text);
@@ -494,14 +494,14 @@ TEST(MacCounterWriteFailure, TheRowNeverGoesBackAndEscWritesItFirst)
     EXPECT_EQ(programSwitch(rig), address(0));
     disk->setCounterFails(true);
     EXPECT_EQ(programSwitch(rig), address(1));
-    ASSERT_FALSE(f.ctrlc);
+    ASSERT_FALSE(f.mac.ctrlc);
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
 
     // The disk is still at fault: Esc is refused and the next switch gets nothing.
     const size_t boxes = rig.dialogs.shown().size();
     int key = key::Escape;
     macSwitch(f, key);
-    EXPECT_FALSE(f.ctrlc);
+    EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_EQ(rig.dialogs.shown().size(), boxes + 1);
     EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QStringLiteral("macna.txt")));
     EXPECT_EQ(programSwitch(rig), QString());
@@ -511,7 +511,7 @@ TEST(MacCounterWriteFailure, TheRowNeverGoesBackAndEscWritesItFirst)
     disk->setCounterFails(false);
     key = key::Escape;
     macSwitch(f, key);
-    ASSERT_TRUE(f.ctrlc);
+    ASSERT_TRUE(f.mac.ctrlc);
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("2\r\n"));
     EXPECT_EQ(programSwitch(rig), address(2));
 }
@@ -536,13 +536,13 @@ TEST_P(MacCounterReread, EscTakesTheLargerOfTheFileAndTheRowHeld)
         ASSERT_EQ(programSwitch(rig), address(i));
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_FALSE(rig.form->ctrlc);
+    ASSERT_FALSE(rig.form->mac.ctrlc);
 
     rig.writeFile("/macna.txt", c.file);
     key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc);
-    EXPECT_DOUBLE_EQ(rig.form->macna, c.next);
+    ASSERT_TRUE(rig.form->mac.ctrlc);
+    EXPECT_DOUBLE_EQ(rig.form->mac.macna, c.next);
     EXPECT_EQ(programSwitch(rig), address(c.next));
 }
 
@@ -654,7 +654,7 @@ TEST(MacCrashSafety, CrashAtEveryFileStepNeverHandsAnAddressOutTwice)
             rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
             rig.dialogs.answer(Answer::Yes);
             startRun(rig);
-            ASSERT_TRUE(rig.form->ctrlc) << rig.dump();
+            ASSERT_TRUE(rig.form->mac.ctrlc) << rig.dump();
             for (; nextSwitch < kSwitches; ++nextSwitch) {
                 const QString a = programSwitch(rig);
                 handedTo[a].insert(nextSwitch);
@@ -703,7 +703,7 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
             // The send a kill left unconfirmed is skipped.
             rig.dialogs.answer(Answer::Yes);
             startRun(rig);
-            while (rig.form->ctrlc)
+            while (rig.form->mac.ctrlc)
                 programSwitch(rig);
             ::_exit(rig.dialogs.shown().empty() ? 0 : 3);
         }
@@ -797,7 +797,7 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
         Rig rig;
         rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
         startRun(rig);
-        const bool on = rig.form->ctrlc && !programSwitch(rig).isEmpty();
+        const bool on = rig.form->mac.ctrlc && !programSwitch(rig).isEmpty();
         const char ready = on ? '1' : '0';
         if (::write(fromChild[1], &ready, 1) != 1 || !on)
             ::_exit(2);
@@ -805,7 +805,7 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
         if (::read(toChild[0], &command, 1) == 1 && command == 'q') {
             int key = key::Escape;
             macSwitch(*rig.form, key); // leaves MAC programming: the lock is released
-            ::_exit(rig.form->ctrlc ? 4 : 0);
+            ::_exit(rig.form->mac.ctrlc ? 4 : 0);
         }
         ::_exit(5);
     }
@@ -818,7 +818,7 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
     Rig rig;
     rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
     startRun(rig);
-    EXPECT_FALSE(rig.form->ctrlc);
+    EXPECT_FALSE(rig.form->mac.ctrlc);
     ASSERT_FALSE(rig.dialogs.shown().empty());
     const QString told = rig.dialogs.shown().back().text;
     EXPECT_TRUE(told.contains(QStringLiteral("另一个程序"))) << told.toStdString();
@@ -840,8 +840,8 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
 
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc);
-    EXPECT_DOUBLE_EQ(rig.form->macna, 1) << "the other program used row 0";
+    ASSERT_TRUE(rig.form->mac.ctrlc);
+    EXPECT_DOUBLE_EQ(rig.form->mac.macna, 1) << "the other program used row 0";
     EXPECT_EQ(programSwitch(rig), address(1));
 }
 

@@ -51,15 +51,15 @@ TEST_P(ScriptButtons, LoadOnlyInManualControl)
     rig.writeFile("/OS.txt", kOs);
     rig.load();
     Form1 &f = *rig.form;
-    f.ctrlb = c.machine;
-    f.bstring = QStringLiteral("before");
+    f.mode.ctrlb = c.machine;
+    f.script.bstring = QStringLiteral("before");
 
     f.Option1_Click(c.index);
 
-    EXPECT_EQ(f.bs, c.bs);
-    EXPECT_EQ(f.os, c.os);
-    EXPECT_FALSE(f.sd);
-    EXPECT_EQ(f.bstring, QString::fromLatin1(c.bstring));
+    EXPECT_EQ(f.script.bs, c.bs);
+    EXPECT_EQ(f.script.os, c.os);
+    EXPECT_FALSE(f.script.sd);
+    EXPECT_EQ(f.script.bstring, QString::fromLatin1(c.bstring));
     EXPECT_TRUE(rig.dialogs.shown().empty()) << "no message in any case";
     EXPECT_TRUE(rig.port.writes().empty());
 }
@@ -80,9 +80,9 @@ TEST(ModeButtons, OsAfterBiosReplacesTheTextAndKeepsBothFlags)
     rig.load();
     rig.form->Option1_Click(0);
     rig.form->Option1_Click(1);
-    EXPECT_TRUE(rig.form->bs);
-    EXPECT_TRUE(rig.form->os);
-    EXPECT_EQ(rig.form->bstring, QString::fromLatin1(kOs));
+    EXPECT_TRUE(rig.form->script.bs);
+    EXPECT_TRUE(rig.form->script.os);
+    EXPECT_EQ(rig.form->script.bstring, QString::fromLatin1(kOs));
 }
 
 TEST(ModeButtons, SdaSetsSdInBothModesEvenWhenTheDialogIsCancelled)
@@ -101,18 +101,18 @@ TEST(ModeButtons, SdaSetsSdInBothModesEvenWhenTheDialogIsCancelled)
         rig.writeFile("/pick.txt", kChosen);
         rig.load();
         Form1 &f = *rig.form;
-        f.ctrlb = r.machine;
-        f.bstring = QStringLiteral("before");
+        f.mode.ctrlb = r.machine;
+        f.script.bstring = QStringLiteral("before");
         if (r.choose)
             rig.dialogs.chooseFile(rig.path("/pick.txt"));
 
         f.Option1_Click(2);
 
-        EXPECT_TRUE(f.sd) << r.name;
-        EXPECT_EQ(f.bstring, QString::fromLatin1(r.bstring)) << r.name;
+        EXPECT_TRUE(f.script.sd) << r.name;
+        EXPECT_EQ(f.script.bstring, QString::fromLatin1(r.bstring)) << r.name;
         EXPECT_EQ(rig.dialogs.filters(), QStringList{QStringLiteral("文本文件*.txt|*.txt")});
-        EXPECT_FALSE(f.bs);
-        EXPECT_FALSE(f.os);
+        EXPECT_FALSE(f.script.bs);
+        EXPECT_FALSE(f.script.os);
     }
 }
 
@@ -127,14 +127,14 @@ TEST(ModeButtons, BiosThenSdaSendsTheChosenFileTwice)
     f.Option1_Click(0);
     rig.dialogs.chooseFile(rig.path("/pick.txt"));
     f.Option1_Click(2);
-    ASSERT_TRUE(f.bs && f.sd);
+    ASSERT_TRUE(f.script.bs && f.script.sd);
 
     f.Form_Click();
     EXPECT_EQ(rig.port.written(), QStringLiteral("a\nb")) << "direct send inside the click";
     rig.clock.runFor(ms(500));
     EXPECT_EQ(rig.port.written(), QStringLiteral("a\nba\nb"));
-    EXPECT_FALSE(f.bs);
-    EXPECT_FALSE(f.sd);
+    EXPECT_FALSE(f.script.bs);
+    EXPECT_FALSE(f.script.sd);
     EXPECT_TRUE(rig.dialogs.shown().empty()) << "no reset question while scripts are pending";
 }
 
@@ -143,14 +143,14 @@ TEST(ModeButtons, TxtOpensTheTerminalViewOnceAndHidesItself)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    ASSERT_TRUE(f.KeyPreview);
+    ASSERT_TRUE(f.mode.KeyPreview);
     f.Option1_Click(3);
-    EXPECT_FALSE(f.KeyPreview);
+    EXPECT_FALSE(f.mode.KeyPreview);
     EXPECT_TRUE(rig.view1.isVisible());
     EXPECT_TRUE(rig.view1.hasFocus());
     EXPECT_FALSE(rig.window.hasBackgroundPicture());
     EXPECT_FALSE(rig.option1[3]->isVisible());
-    EXPECT_FALSE(f.bs || f.os || f.sd) << "TXT loads nothing";
+    EXPECT_FALSE(f.script.bs || f.script.os || f.script.sd) << "TXT loads nothing";
     EXPECT_TRUE(rig.dialogs.filters().isEmpty());
 }
 
@@ -159,18 +159,19 @@ void dirty(Rig &rig)
 {
     Form1 &f = *rig.form;
     rig.writeFile("/110.txt", "page one\r\npage two\r\n");
-    f.goodgirl = 42;
+    f.receive.goodgirl = 42;
     rig.label1.setCaption(QStringLiteral("旧的提示"));
     rig.label2.setCaption(QStringLiteral("page text"));
     rig.view1.setText(QStringLiteral("old console"));
     rig.surface.drawText(10, 10, QStringLiteral("drawn"));
     f.Timer2.setEnabled(true);
     f.Timer3.setEnabled(true);
-    f.alo = 77;
-    f.holdos = f.holdbios = f.biosos = f.configbo = f.configrestart = true;
-    f.rongchuobs = f.rongchuoos = f.macbios = true;
-    f.bs = f.os = f.sd = true;
-    f.bstring = QStringLiteral("kept\r\n");
+    f.upgrade.alo = 77;
+    f.upgrade.holdos = f.upgrade.holdbios = f.upgrade.biosos = f.upgrade.configbo =
+        f.upgrade.configrestart = true;
+    f.upgrade.rongchuobs = f.upgrade.rongchuoos = f.mac.macbios = true;
+    f.script.bs = f.script.os = f.script.sd = true;
+    f.script.bstring = QStringLiteral("kept\r\n");
     for (auto &o : rig.option1)
         o->setValue(true);
     rig.option2.setValue(true);
@@ -189,28 +190,29 @@ TEST(Option2, SwitchToMachineControlResetsEveryJobStateInOrder)
 
         f.Option2_MouseUp(button, 0);
 
-        EXPECT_TRUE(f.ctrlb) << button;
+        EXPECT_TRUE(f.mode.ctrlb) << button;
         EXPECT_EQ(rig.option2.caption(), QStringLiteral("机"));
         EXPECT_EQ(rig.port.clears(), 1);
         EXPECT_TRUE(rig.port.writes().empty());
         EXPECT_TRUE(rig.surface.drawn().empty());
-        EXPECT_DOUBLE_EQ(f.goodgirl, 0);
+        EXPECT_DOUBLE_EQ(f.receive.goodgirl, 0);
         EXPECT_EQ(rig.label1.caption(), QString());
         EXPECT_EQ(rig.label2.caption(), QString());
         EXPECT_EQ(rig.view1.text(), QString());
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("\r\n"));
         EXPECT_FALSE(f.Timer2.isEnabled());
         EXPECT_FALSE(f.Timer3.isEnabled());
-        EXPECT_DOUBLE_EQ(f.alo, 0);
-        EXPECT_FALSE(f.holdos || f.holdbios || f.biosos || f.configbo || f.configrestart);
-        EXPECT_FALSE(f.rongchuobs || f.rongchuoos || f.macbios);
+        EXPECT_DOUBLE_EQ(f.upgrade.alo, 0);
+        EXPECT_FALSE(f.upgrade.holdos || f.upgrade.holdbios || f.upgrade.biosos ||
+                     f.upgrade.configbo || f.upgrade.configrestart);
+        EXPECT_FALSE(f.upgrade.rongchuobs || f.upgrade.rongchuoos || f.mac.macbios);
         for (auto &o : rig.option1)
             EXPECT_FALSE(o->value());
         EXPECT_FALSE(rig.option2.value());
         EXPECT_TRUE(rig.option2.hasFocus());
         // Pending scripts survive the switch.
-        EXPECT_TRUE(f.bs && f.os && f.sd);
-        EXPECT_EQ(f.bstring, QStringLiteral("kept\r\n"));
+        EXPECT_TRUE(f.script.bs && f.script.os && f.script.sd);
+        EXPECT_EQ(f.script.bstring, QStringLiteral("kept\r\n"));
         // Two pauses of hold / 10 (2 ms each at hold 1), one before and one after.
         EXPECT_NEAR(double((rig.clock.slept() - slept0).count()) / 1e6, 4.0, 0.01);
 
@@ -230,12 +232,12 @@ TEST(Option2, SwitchBackClearsOnlyTheViewAndThePageText)
     Form1 &f = *rig.form;
     f.Option2_MouseUp(mouse::Left, 0);
     dirty(rig);
-    f.ctrlb = true;
+    f.mode.ctrlb = true;
     rig.port.clearRecord();
 
     f.Option2_MouseUp(mouse::Right, 0);
 
-    EXPECT_FALSE(f.ctrlb);
+    EXPECT_FALSE(f.mode.ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("人"));
     EXPECT_FALSE(rig.option2.value());
     EXPECT_EQ(rig.label2.caption(), QString());
@@ -244,12 +246,13 @@ TEST(Option2, SwitchBackClearsOnlyTheViewAndThePageText)
     EXPECT_EQ(rig.port.clears(), 0);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("旧的提示"));
     EXPECT_FALSE(rig.surface.drawn().empty());
-    EXPECT_DOUBLE_EQ(f.goodgirl, 42);
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, 42);
     EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("page one\r\npage two\r\n"));
     EXPECT_TRUE(f.Timer2.isEnabled() && f.Timer3.isEnabled());
-    EXPECT_DOUBLE_EQ(f.alo, 77);
-    EXPECT_TRUE(f.holdos && f.holdbios && f.biosos && f.configbo && f.configrestart);
-    EXPECT_TRUE(f.rongchuobs && f.rongchuoos && f.macbios);
+    EXPECT_DOUBLE_EQ(f.upgrade.alo, 77);
+    EXPECT_TRUE(f.upgrade.holdos && f.upgrade.holdbios && f.upgrade.biosos && f.upgrade.configbo &&
+                f.upgrade.configrestart);
+    EXPECT_TRUE(f.upgrade.rongchuobs && f.upgrade.rongchuoos && f.mac.macbios);
     EXPECT_TRUE(rig.option1[0]->value()) << "the other buttons are left as they are";
 }
 
@@ -259,10 +262,10 @@ TEST(Option2, SwitchCompletesWithThePortClosed)
     rig.load();
     dirty(rig);
     rig.form->Option2_MouseUp(mouse::Left, 0);
-    EXPECT_TRUE(rig.form->ctrlb);
+    EXPECT_TRUE(rig.form->mode.ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("机"));
     EXPECT_EQ(rig.port.clears(), 0) << "a closed port is not touched";
-    EXPECT_FALSE(rig.form->macbios);
+    EXPECT_FALSE(rig.form->mac.macbios);
 }
 
 TEST(Option2, UnwritableCaptureLogIsToldOnceAndTheSwitchCompletes)
@@ -270,21 +273,21 @@ TEST(Option2, UnwritableCaptureLogIsToldOnceAndTheSwitchCompletes)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    ASSERT_FALSE(f.captureLogWarned);
+    ASSERT_FALSE(f.page.captureLogWarned);
     // A folder in the log file's place cannot be rewritten, whoever runs the test.
     QFile::remove(rig.path("/110.txt"));
     ASSERT_TRUE(QDir(rig.dir.path()).mkdir(QStringLiteral("110.txt")));
 
     f.Option2_MouseUp(mouse::Left, 0);
-    EXPECT_TRUE(f.ctrlb);
-    EXPECT_FALSE(f.macbios);
-    EXPECT_TRUE(f.captureLogWarned);
+    EXPECT_TRUE(f.mode.ctrlb);
+    EXPECT_FALSE(f.mac.macbios);
+    EXPECT_TRUE(f.page.captureLogWarned);
     EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt")));
 
     f.Option2_MouseUp(mouse::Left, 0); // back to manual
     f.Option2_MouseUp(mouse::Left, 0); // and to machine again: not told twice
     EXPECT_EQ(rig.label1.caption(), QString());
-    EXPECT_TRUE(f.ctrlb);
+    EXPECT_TRUE(f.mode.ctrlb);
 }
 
 struct BadFileCase {
@@ -310,7 +313,7 @@ TEST_P(BadScriptFiles, NameTheFileKeepTheFlagAndSendNothing)
         QDir(rig.dir.path()).mkdir(QString::fromLatin1(c.file).mid(1));
     else if (c.create)
         rig.writeFile(c.file, c.create);
-    f.bstring = QStringLiteral("earlier script\r\n");
+    f.script.bstring = QStringLiteral("earlier script\r\n");
     if (c.index == 2)
         rig.dialogs.chooseFile(rig.path(c.file));
 
@@ -319,15 +322,16 @@ TEST_P(BadScriptFiles, NameTheFileKeepTheFlagAndSendNothing)
     const QString caption = rig.label1.caption();
     EXPECT_TRUE(caption.contains(rig.path(c.file))) << caption.toStdString();
     EXPECT_TRUE(caption.contains(QString::fromUtf8(c.says))) << caption.toStdString();
-    EXPECT_EQ(f.bstring, QString()) << "nothing of the earlier script stays in its place";
-    EXPECT_EQ(c.index == 0, f.bs);
-    EXPECT_EQ(c.index == 1, f.os);
-    EXPECT_EQ(c.index == 2, f.sd);
+    EXPECT_EQ(f.script.bstring, QString()) << "nothing of the earlier script stays in its place";
+    EXPECT_EQ(c.index == 0, f.script.bs);
+    EXPECT_EQ(c.index == 1, f.script.os);
+    EXPECT_EQ(c.index == 2, f.script.sd);
 
     f.Form_Click();
     rig.clock.runFor(ms(4000));
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_FALSE(f.bs || f.os || f.sd) << "the click and the paced sender use up the flags";
+    EXPECT_FALSE(f.script.bs || f.script.os || f.script.sd)
+        << "the click and the paced sender use up the flags";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,7 +353,7 @@ TEST(ModeButtons, GoodLoadWipesAnEarlierScriptMessageOnly)
     rig.writeFile("/BIOS.txt", kBios);
     f.Option1_Click(0);
     EXPECT_EQ(rig.label1.caption(), QString());
-    EXPECT_EQ(f.bstring, QString::fromLatin1(kBios));
+    EXPECT_EQ(f.script.bstring, QString::fromLatin1(kBios));
 
     rig.label1.setCaption(QStringLiteral("串口已断开"));
     f.Option1_Click(0);

@@ -27,8 +27,8 @@ struct Printer {
     {
         rig.load();
         rig.label1.setGeometry(kLabel);
-        f.zuobiaox = kLabel.left;
-        f.zuobiaoy = kLabel.top;
+        f.page.zuobiaox = kLabel.left;
+        f.page.zuobiaoy = kLabel.top;
     }
 };
 
@@ -45,7 +45,7 @@ TEST(PagePrinter, WrapsOnlyPastTheRightEdge)
           Row{"PastTheEdgeWrapsFirst", kRight + 1, 240, 710, 240 + kStep, 710},
           Row{"RoomForTwo", kRight - 2 * kStep, kRight - 2 * kStep, 360, kRight - kStep, 360}}) {
         Printer p;
-        p.f.zuobiaox = r.startX;
+        p.f.page.zuobiaox = r.startX;
         printboy(p.f, QStringLiteral("ab"));
         const auto &d = p.rig.surface.drawn();
         ASSERT_EQ(d.size(), 2u) << r.name;
@@ -72,7 +72,7 @@ TEST(PagePrinter, LineBreakCharacterFollowsUfo)
                              "\n",
                              {{{l, t}, {l + kStep, t}, {l + 2 * kStep, t}, {l, y2}, {l, y2}}}}}) {
         Printer p;
-        p.f.ufo = QString::fromLatin1(r.ufo);
+        p.f.page.ufo = QString::fromLatin1(r.ufo);
         printboy(p.f, QStringLiteral("a\rb\nc"));
         const auto &d = p.rig.surface.drawn();
         ASSERT_EQ(d.size(), 5u) << r.name;
@@ -86,10 +86,10 @@ TEST(PagePrinter, LineBreakCharacterFollowsUfo)
 TEST(PagePrinter, LongTextRunsBelowAndTheNextCallStartsANewPage)
 {
     Printer p;
-    p.f.zuobiaoy = kBottom - 10;
+    p.f.page.zuobiaoy = kBottom - 10;
     printboy(p.f, QStringLiteral("a\rb\rc"));
     EXPECT_EQ(p.rig.surface.drawn().size(), 5u) << "drawn in full below the bottom";
-    EXPECT_GT(p.f.zuobiaoy, kBottom);
+    EXPECT_GT(p.f.page.zuobiaoy, kBottom);
     const int cls = p.rig.surface.clsCount();
     printboy(p.f, QStringLiteral("d"));
     EXPECT_EQ(p.rig.surface.clsCount(), cls + 1);
@@ -111,11 +111,11 @@ TEST(PagePrinter, FullPageAppendsARecord)
                   Row{"MachineKeepsThePage", true, true, "\r\nP1\r\nP1P2\r\n", "P1P2"},
                   Row{"LoggingOffKeepsThePage", false, false, "\r\n", "P1P2"}}) {
         Printer p;
-        p.f.ctrlb = r.machine;
-        p.f.dochang = r.logging;
+        p.f.mode.ctrlb = r.machine;
+        p.f.page.dochang = r.logging;
         for (const char *page : {"P1", "P2"}) {
             p.rig.label2.setCaption(p.rig.label2.caption() + QString::fromLatin1(page));
-            p.f.zuobiaoy = kBottom + 1;
+            p.f.page.zuobiaoy = kBottom + 1;
             const Duration slept = p.rig.clock.slept();
             const int cls = p.rig.surface.clsCount();
             printboy(p.f, QStringLiteral("x"));
@@ -137,11 +137,11 @@ TEST(PagePrinter, UnwritableLogKeepsThePageAndTellsOnce)
     ASSERT_TRUE(QDir().mkpath(p.rig.path("/110.txt")));
     for (const char *page : {"P1", "P2"}) {
         p.rig.label2.setCaption(p.rig.label2.caption() + QString::fromLatin1(page));
-        p.f.zuobiaoy = kBottom + 1;
+        p.f.page.zuobiaoy = kBottom + 1;
         printboy(p.f, QStringLiteral("x"));
     }
     EXPECT_EQ(p.rig.label2.caption(), QStringLiteral("P1P2")) << "nothing is lost";
-    EXPECT_TRUE(p.f.captureLogWarned);
+    EXPECT_TRUE(p.f.page.captureLogWarned);
     EXPECT_TRUE(p.rig.label1.caption().contains(QStringLiteral("无法写入记录文件")));
     EXPECT_EQ(p.rig.journal.lines().filter(QStringLiteral("Label1.Caption")).size(), 1);
 }
@@ -204,11 +204,11 @@ TEST(LogViewer, PagesBackAndForthThroughTheWorkedExample)
     for (const Step &s : steps) {
         const int cls = v.rig.surface.clsCount();
         v.click(s.button);
-        EXPECT_DOUBLE_EQ(v.f.tscn, 26) << s.name;
+        EXPECT_DOUBLE_EQ(v.f.page.tscn, 26) << s.name;
         EXPECT_EQ(v.shown(), s.shown) << s.name;
-        EXPECT_EQ(v.f.tn, s.tn) << s.name;
+        EXPECT_EQ(v.f.page.tn, s.tn) << s.name;
         EXPECT_EQ(v.rig.surface.clsCount() != cls, s.redraws) << s.name;
-        EXPECT_EQ(v.f.dochang, s.button == mouse::Middle) << s.name;
+        EXPECT_EQ(v.f.page.dochang, s.button == mouse::Middle) << s.name;
     }
     EXPECT_EQ(v.rig.readFile("/110.txt").count("\r\n"), 23) << "the viewer never writes";
 }
@@ -227,10 +227,10 @@ TEST(LogViewer, EveryPressTurnsLoggingOffOnlyCtrlAlonePages)
         Viewer v;
         v.f.surface.drawText(1, 2, QStringLiteral("before"));
         v.click(r.button, r.shift);
-        EXPECT_FALSE(v.f.dochang) << r.name;
+        EXPECT_FALSE(v.f.page.dochang) << r.name;
         EXPECT_EQ(v.shown(), QStringLiteral("before")) << r.name;
-        EXPECT_EQ(v.f.tn, 1) << r.name;
-        EXPECT_DOUBLE_EQ(v.f.tscn, 26) << r.name << " the log is still read";
+        EXPECT_EQ(v.f.page.tn, 1) << r.name;
+        EXPECT_DOUBLE_EQ(v.f.page.tscn, 26) << r.name << " the log is still read";
     }
 }
 
@@ -253,10 +253,10 @@ TEST(LogViewer, MissingLogShowsThePageText)
     v.rig.label2.setCaption(QStringLiteral("one\rtwo"));
     v.click(mouse::Middle);
     // "" + CR + page text: lines "", "one", "two"; tscn 4.
-    EXPECT_DOUBLE_EQ(v.f.tscn, 4);
+    EXPECT_DOUBLE_EQ(v.f.page.tscn, 4);
     EXPECT_EQ(v.shown(),
               QStringLiteral("\rone\rtwo\r") + QString(QStringLiteral("\r")).repeated(8));
-    EXPECT_TRUE(v.f.dochang);
+    EXPECT_TRUE(v.f.page.dochang);
 }
 
 } // namespace

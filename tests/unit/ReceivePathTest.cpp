@@ -44,7 +44,7 @@ TEST_P(Receive, ShowsTheChunkByTheRules)
     rig.openPort();
     Form1 &f = *rig.form;
     rig.view1.setText(QStringLiteral("old"));
-    f.goodgirl = 10;
+    f.receive.goodgirl = 10;
     if (c.setup)
         c.setup(f);
     for (const QString &chunk : c.chunks)
@@ -52,7 +52,7 @@ TEST_P(Receive, ShowsTheChunkByTheRules)
 
     EXPECT_EQ(rig.view1.text(), c.view);
     EXPECT_EQ(rig.label2.caption(), c.page);
-    EXPECT_DOUBLE_EQ(f.goodgirl, c.goodgirl);
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, c.goodgirl);
     EXPECT_EQ(rig.window.caption(), c.caption);
     QStringList writes;
     for (const PortWrite &w : rig.port.writes())
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"PositionBeyond120000Clears",
-                                  [](Form1 &f) { f.goodgirl = 120001; },
+                                  [](Form1 &f) { f.receive.goodgirl = 120001; },
                                   {"z"},
                                   "z",
                                   "z",
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"BootMenuCatchOncePerArming",
-                                  [](Form1 &f) { f.bs = true; },
+                                  [](Form1 &f) { f.script.bs = true; },
                                   {"ab3cd", "3"},
                                   "oldab3",
                                   "ab3",
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {"\x02", "T\r\n", "T\r\n"}},
                       ReceiveCase{"BootMenuCatchWithOsScript",
-                                  [](Form1 &f) { f.os = true; },
+                                  [](Form1 &f) { f.script.os = true; },
                                   {"3x"},
                                   "old",
                                   "",
@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"\x02", "T\r\n", "T\r\n"}},
                       ReceiveCase{"BootMenuDisarmedShowsThree",
                                   [](Form1 &f) {
-                                      f.bs = true;
-                                      f.bub = false;
+                                      f.script.bs = true;
+                                      f.receive.bub = false;
                                   },
                                   {"3"},
                                   "old3",
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"TimeStampOnColon",
-                                  [](Form1 &f) { f.tnt = true; },
+                                  [](Form1 &f) { f.receive.tnt = true; },
                                   {"a:"},
                                   "olda" + kStamp,
                                   "a" + kStamp,
@@ -156,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}},
                       ReceiveCase{"TimeStampCountsOnAndMovesTheTwoPositionsOnly",
                                   [](Form1 &f) {
-                                      f.tnt = true;
-                                      f.ddm = 4;
-                                      f.goodgirl = 0;
+                                      f.receive.tnt = true;
+                                      f.receive.ddm = 4;
+                                      f.receive.goodgirl = 0;
                                       f.RichTextBox1.setText(QString());
                                   },
                                   {":b"},
@@ -171,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}},
                       ReceiveCase{"NoTimeStampWithAllThreeScripts",
                                   [](Form1 &f) {
-                                      f.tnt = true;
-                                      f.bs = f.os = f.sd = true;
-                                      f.bub = false;
+                                      f.receive.tnt = true;
+                                      f.script.bs = f.script.os = f.script.sd = true;
+                                      f.receive.bub = false;
                                   },
                                   {"a:"},
                                   "olda:",
@@ -199,8 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}},
                       ReceiveCase{"EchoSkip",
                                   [](Form1 &f) {
-                                      f.outs = false;
-                                      f.ntf = QStringLiteral("abc");
+                                      f.receive.outs = false;
+                                      f.keyLine.ntf = QStringLiteral("abc");
                                       f.Label2.setCaption(QStringLiteral("typed"));
                                   },
                                   {"abc\r\nOK"},
@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}},
                       ReceiveCase{"EchoSkipWithoutTheEcho",
                                   [](Form1 &f) {
-                                      f.outs = false;
-                                      f.ntf = QStringLiteral("zz");
+                                      f.receive.outs = false;
+                                      f.keyLine.ntf = QStringLiteral("zz");
                                   },
                                   {"abcd"},
                                   "oldcd",
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"EchoSkipWithEmptyText",
-                                  [](Form1 &f) { f.outs = false; },
+                                  [](Form1 &f) { f.receive.outs = false; },
                                   {"abcd"},
                                   "oldbcd",
                                   "bcd",
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"TabEchoStartsWithCarriageReturn",
-                                  [](Form1 &f) { f.tabecho = true; },
+                                  [](Form1 &f) { f.keyLine.tabecho = true; },
                                   {"xy"},
                                   "old\rxy",
                                   "xy",
@@ -244,7 +244,7 @@ TEST(ReceiveEvent, EmptyBufferAndOtherEventsChangeNothing)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.goodgirl = 10;
+    f.receive.goodgirl = 10;
     rig.label2.setCaption(QStringLiteral("page"));
 
     rig.port.raise(SerialPort::ComEvReceive); // nothing waiting
@@ -254,7 +254,7 @@ TEST(ReceiveEvent, EmptyBufferAndOtherEventsChangeNothing)
 
     EXPECT_EQ(rig.view1.text(), QString());
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("page"));
-    EXPECT_DOUBLE_EQ(f.goodgirl, 10);
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, 10);
     EXPECT_EQ(rig.port.bytesAvailable(), 3) << "the other events read nothing";
     EXPECT_TRUE(rig.surface.drawn().empty());
 }
@@ -269,7 +269,7 @@ TEST(ReceiveEvent, GathersForTwiceTheHoldBeforeReading)
         Rig rig;
         rig.load();
         rig.openPort();
-        rig.form->hold = r.hold;
+        rig.form->keyLine.hold = r.hold;
         // Characters that arrive during the wait are read with the first ones.
         const Duration before = rig.clock.slept();
         rig.port.receive(QStringLiteral("a"));
@@ -284,14 +284,14 @@ TEST(ReceiveEvent, ShownCharactersAreDrawnAndMarkTheCommandStart)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.zuobiaox = rig.label1.geometry().left;
-    f.zuobiaoy = rig.label1.geometry().top;
-    f.ib = 7;
+    f.page.zuobiaox = rig.label1.geometry().left;
+    f.page.zuobiaoy = rig.label1.geometry().top;
+    f.keyLine.ib = 7;
     rig.port.receive(QStringLiteral("ok#"));
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("ok#"));
     // rxpos is the position taken just before the last character went in.
-    EXPECT_DOUBLE_EQ(f.rxpos, 2 + 3 * 2);
-    EXPECT_EQ(f.ib, 0);
+    EXPECT_DOUBLE_EQ(f.receive.rxpos, 2 + 3 * 2);
+    EXPECT_EQ(f.keyLine.ib, 0);
 }
 
 TEST(ReceiveEvent, EchoSkipWipesTheDrawingAndRestartsThePage)
@@ -301,10 +301,10 @@ TEST(ReceiveEvent, EchoSkipWipesTheDrawingAndRestartsThePage)
     rig.openPort();
     Form1 &f = *rig.form;
     const Rect l1 = rig.label1.geometry();
-    f.zuobiaox = l1.left + 5000;
-    f.zuobiaoy = l1.top + 2000;
-    f.outs = false;
-    f.ntf = QStringLiteral("sh");
+    f.page.zuobiaox = l1.left + 5000;
+    f.page.zuobiaoy = l1.top + 2000;
+    f.receive.outs = false;
+    f.keyLine.ntf = QStringLiteral("sh");
     const int clsBefore = rig.surface.clsCount();
     rig.port.receive(QStringLiteral("sh\rX"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
@@ -312,7 +312,7 @@ TEST(ReceiveEvent, EchoSkipWipesTheDrawingAndRestartsThePage)
     EXPECT_EQ(rig.surface.drawn()[0].text, QStringLiteral("X"));
     EXPECT_DOUBLE_EQ(rig.surface.drawn()[0].x, l1.left);
     EXPECT_DOUBLE_EQ(rig.surface.drawn()[0].y, l1.top);
-    EXPECT_TRUE(f.outs);
+    EXPECT_TRUE(f.receive.outs);
 }
 
 TEST(ReceiveEvent, ClosedPortIgnoresTheBootMenuWrites)
@@ -320,10 +320,10 @@ TEST(ReceiveEvent, ClosedPortIgnoresTheBootMenuWrites)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.bs = true;
+    f.script.bs = true;
     rig.port.receive(QStringLiteral("3"));
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_FALSE(f.bub) << "the catch is spent even when nothing could be sent";
+    EXPECT_FALSE(f.receive.bub) << "the catch is spent even when nothing could be sent";
 }
 
 TEST(ReceiveEvent, ReadLongerThanTheTableStillFits)
@@ -336,7 +336,7 @@ TEST(ReceiveEvent, ReadLongerThanTheTableStillFits)
     const QString big = repeat("q", kInputLen + 5);
     rig.port.receive(big);
     EXPECT_EQ(rig.view1.text(), big);
-    EXPECT_GE(rig.form->rxchar.size(), size_t(kInputLen + 6));
+    EXPECT_GE(rig.form->receive.rxchar.size(), size_t(kInputLen + 6));
 }
 
 } // namespace

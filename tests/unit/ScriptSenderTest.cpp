@@ -67,9 +67,9 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         Rig rig;
         rig.writeFile("/erase.txt", "erase\r\n");
         ready(rig);
-        rig.form->ctrlb = machine;
-        rig.form->outs = false;
-        rig.form->bub = false;
+        rig.form->mode.ctrlb = machine;
+        rig.form->receive.outs = false;
+        rig.form->receive.bub = false;
         rig.dialogs.answer(Answer::Cancel);
 
         rig.form->Form_Click();
@@ -81,10 +81,10 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::OkCancel);
         // Enter must not wipe the switch: Cancel is the default.
         EXPECT_EQ(rig.dialogs.shown()[0].defaultButton, DefaultButton::Second);
-        EXPECT_TRUE(rig.form->outs);
-        EXPECT_TRUE(rig.form->bub);
+        EXPECT_TRUE(rig.form->receive.outs);
+        EXPECT_TRUE(rig.form->receive.bub);
         EXPECT_TRUE(rig.port.writes().empty()) << "Cancel sends nothing";
-        EXPECT_FALSE(rig.form->sd);
+        EXPECT_FALSE(rig.form->script.sd);
         EXPECT_FALSE(rig.form->Timer1.isEnabled() || rig.form->Timer5.isEnabled());
     }
 }
@@ -97,8 +97,8 @@ TEST(FactoryReset, OkSendsOneLinePerTickAndTheLineEndOnceAtThreeSeconds)
     rig.dialogs.answer(Answer::Ok);
 
     rig.form->Form_Click();
-    EXPECT_TRUE(rig.form->sd);
-    EXPECT_DOUBLE_EQ(rig.form->sdline, 1);
+    EXPECT_TRUE(rig.form->script.sd);
+    EXPECT_DOUBLE_EQ(rig.form->script.sdline, 1);
     rig.clock.runFor(ms(7000));
 
     const std::vector<Burst> want{{50, QStringLiteral("erase startup"), 13},
@@ -106,7 +106,7 @@ TEST(FactoryReset, OkSendsOneLinePerTickAndTheLineEndOnceAtThreeSeconds)
                                   {150, QStringLiteral("\ny"), 2},
                                   {3000, QStringLiteral("\r\n"), 1}};
     EXPECT_EQ(bursts(rig), want);
-    EXPECT_FALSE(rig.form->sd) << "cleared at the tick after the last line";
+    EXPECT_FALSE(rig.form->script.sd) << "cleared at the tick after the last line";
     EXPECT_FALSE(rig.form->Timer1.isEnabled());
     EXPECT_FALSE(rig.form->Timer5.isEnabled());
 
@@ -154,7 +154,7 @@ TEST(FactoryReset, MissingOrEmptyResetScriptIsNamedAndNothingIsSent)
         EXPECT_TRUE(rig.port.writes().empty());
         EXPECT_TRUE(rig.label1.caption().contains(rig.path("/erase.txt")))
             << rig.label1.caption().toStdString();
-        EXPECT_FALSE(rig.form->sd);
+        EXPECT_FALSE(rig.form->script.sd);
         EXPECT_FALSE(rig.form->Timer1.isEnabled() || rig.form->Timer5.isEnabled());
     }
 }
@@ -175,8 +175,8 @@ TEST_P(PacedSplit, SendsEachLineCharacterByCharacterOnePerTick)
     Rig rig;
     ready(rig);
     Form1 &f = *rig.form;
-    f.sd = true;
-    f.bstring = QString::fromUtf8(c.script);
+    f.script.sd = true;
+    f.script.bstring = QString::fromUtf8(c.script);
 
     f.Form_Click();
     rig.clock.runFor(ms(1000));
@@ -189,7 +189,7 @@ TEST_P(PacedSplit, SendsEachLineCharacterByCharacterOnePerTick)
         at += 50;
     }
     EXPECT_EQ(bursts(rig), want);
-    EXPECT_FALSE(f.sd);
+    EXPECT_FALSE(f.script.sd);
     EXPECT_FALSE(f.Timer1.isEnabled());
     // n lines take n ticks and one more to stop.
     EXPECT_EQ(rig.timer1.ticks(), int(c.perTick.size()) + 1);
@@ -209,9 +209,9 @@ TEST(DirectSend, BiosAndOsBothPendingSendTheTextTwiceWithTheirOwnClearOrder)
     Rig rig;
     ready(rig);
     Form1 &f = *rig.form;
-    f.bs = f.os = true;
-    f.outs = false;
-    f.bstring = QStringLiteral("one\r\ntwo\r\n");
+    f.script.bs = f.script.os = true;
+    f.receive.outs = false;
+    f.script.bstring = QStringLiteral("one\r\ntwo\r\n");
 
     f.Form_Click();
 
@@ -225,8 +225,8 @@ TEST(DirectSend, BiosAndOsBothPendingSendTheTextTwiceWithTheirOwnClearOrder)
     for (Burst &b : got)
         b.atMs = std::round(b.atMs);
     EXPECT_EQ(got, want);
-    EXPECT_FALSE(f.bs || f.os);
-    EXPECT_TRUE(f.outs);
+    EXPECT_FALSE(f.script.bs || f.script.os);
+    EXPECT_TRUE(f.receive.outs);
     EXPECT_EQ(rig.events.passes(), 2) << "one pass of pending events before each loop";
     EXPECT_TRUE(rig.dialogs.shown().empty());
 
@@ -249,10 +249,10 @@ TEST(DirectSend, PauseFollowsHoldAndThePacedSenderDoesNot)
     Rig rig;
     ready(rig);
     Form1 &f = *rig.form;
-    f.hold = 2;
-    f.bs = true;
-    f.sd = true;
-    f.bstring = QStringLiteral("a\r\nb\r\nc\r\n");
+    f.keyLine.hold = 2;
+    f.script.bs = true;
+    f.script.sd = true;
+    f.script.bstring = QStringLiteral("a\r\nb\r\nc\r\n");
 
     f.Form_Click();
     const double afterDirect = nowMs(rig);
@@ -273,17 +273,17 @@ TEST(DirectSend, MachineControlSkipsTheDirectSendButStartsThePacedSender)
     Rig rig;
     ready(rig);
     Form1 &f = *rig.form;
-    f.ctrlb = true;
-    f.bs = true;
-    f.sd = true;
-    f.bstring = QStringLiteral("x\r\n");
+    f.mode.ctrlb = true;
+    f.script.bs = true;
+    f.script.sd = true;
+    f.script.bstring = QStringLiteral("x\r\n");
 
     f.Form_Click();
     EXPECT_TRUE(rig.port.writes().empty()) << "nothing inside the click";
-    EXPECT_TRUE(f.bs) << "the flag stays set";
+    EXPECT_TRUE(f.script.bs) << "the flag stays set";
     rig.clock.runFor(ms(200));
     EXPECT_EQ(rig.port.written(), QStringLiteral("x"));
-    EXPECT_FALSE(f.sd);
+    EXPECT_FALSE(f.script.sd);
 }
 
 // The direct send yields to pending events once after splitting its script; whatever
@@ -299,8 +299,8 @@ TEST_P(DirectSendYield, SendsTheLinesSplitBeforeThePass)
         Rig rig;
         ready(rig);
         Form1 &f = *rig.form;
-        (bios ? f.bs : f.os) = true;
-        f.bstring = QStringLiteral("one\r\ntwo\r\n");
+        (bios ? f.script.bs : f.script.os) = true;
+        f.script.bstring = QStringLiteral("one\r\ntwo\r\n");
         size_t mark = kNotRun;
         queueResplit(rig, GetParam(), &mark);
 
@@ -320,8 +320,8 @@ TEST(PacedSender, NewFileWhileSendingContinuesAtTheSameLineNumber)
     rig.writeFile("/second.txt", "B1\r\nB2\r\nB3\r\nB4\r\n");
     ready(rig);
     Form1 &f = *rig.form;
-    f.sd = true;
-    f.bstring = QStringLiteral("A1\r\nA2\r\nA3\r\nA4\r\n");
+    f.script.sd = true;
+    f.script.bstring = QStringLiteral("A1\r\nA2\r\nA3\r\nA4\r\n");
     f.Form_Click();
     rig.clock.runFor(ms(100)); // lines 1 and 2 of the first file
 
@@ -344,12 +344,12 @@ TEST(PacedSender, ClosedPortSendsNothingAndStillFinishes)
     rig.load();
     Form1 &f = *rig.form;
     f.Option1_Click(0);
-    f.sd = true;
-    f.bstring = QStringLiteral("a\r\nb\r\n");
+    f.script.sd = true;
+    f.script.bstring = QStringLiteral("a\r\nb\r\n");
     f.Form_Click();
     rig.clock.runFor(ms(500));
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_FALSE(f.bs || f.sd);
+    EXPECT_FALSE(f.script.bs || f.script.sd);
     EXPECT_FALSE(f.Timer1.isEnabled());
 }
 
@@ -360,15 +360,15 @@ TEST(WindowClick, KeyPreviewComesBackOnlyWhileTheViewIsHidden)
         ready(rig);
         Form1 &f = *rig.form;
         rig.view1.setVisible(viewShown);
-        f.KeyPreview = false;
-        f.sd = true; // no question
+        f.mode.KeyPreview = false;
+        f.script.sd = true; // no question
         for (auto &o : rig.option1)
             o->setValue(true);
         rig.option2.setValue(true);
 
         f.Form_Click();
 
-        EXPECT_EQ(f.KeyPreview, !viewShown);
+        EXPECT_EQ(f.mode.KeyPreview, !viewShown);
         EXPECT_TRUE(rig.option2.hasFocus());
         for (auto &o : rig.option1)
             EXPECT_FALSE(o->value());

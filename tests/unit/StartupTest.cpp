@@ -44,18 +44,18 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     rig.load();
     Form1 &f = *rig.form;
 
-    EXPECT_DOUBLE_EQ(f.macna, c.expectedMacna);
+    EXPECT_DOUBLE_EQ(f.mac.macna, c.expectedMacna);
     // A counter file that exists but is not a number is noted, so MAC programming refuses it.
-    const bool damaged = c.macna && f.macna == 0 && QByteArray(c.macna).trimmed() != "0";
-    EXPECT_EQ(!f.macnaProblem.isEmpty(), damaged) << f.macnaProblem.toStdString();
+    const bool damaged = c.macna && f.mac.macna == 0 && QByteArray(c.macna).trimmed() != "0";
+    EXPECT_EQ(!f.mac.macnaProblem.isEmpty(), damaged) << f.mac.macnaProblem.toStdString();
     EXPECT_EQ(rig.readFile("/macna.txt"), macnaBefore) << "start-up never changes the counter";
     if (c.readOnlyFolder && permissionBitsBindUs()) {
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("old capture\r\nsecond line\r\n"));
-        EXPECT_TRUE(f.captureLogWarned);
+        EXPECT_TRUE(f.page.captureLogWarned);
         EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt")));
     } else if (!c.readOnlyFolder) {
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("\r\n"));
-        EXPECT_FALSE(f.captureLogWarned);
+        EXPECT_FALSE(f.page.captureLogWarned);
     }
     EXPECT_EQ(rig.window.caption(), QStringLiteral("Orvella  @ 串口通信  "));
 
@@ -63,7 +63,7 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     EXPECT_FALSE(rig.view1.isVisible());
     EXPECT_FALSE(rig.view2.isVisible());
     EXPECT_FALSE(rig.view3.isVisible());
-    EXPECT_TRUE(f.KeyPreview);
+    EXPECT_TRUE(f.mode.KeyPreview);
     EXPECT_TRUE(rig.window.hasBackgroundPicture());
     EXPECT_TRUE(rig.window.shown());
     EXPECT_TRUE(rig.text1.isLocked());
@@ -78,19 +78,19 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     EXPECT_FALSE(rig.option2.value());
 
     // Start values of the session state.
-    EXPECT_TRUE(f.outs);
-    EXPECT_TRUE(f.bub);
-    EXPECT_TRUE(f.dochang);
-    EXPECT_EQ(f.ufo, QStringLiteral("\r"));
-    EXPECT_DOUBLE_EQ(f.yien, 350);
-    EXPECT_DOUBLE_EQ(f.hold, 1);
-    EXPECT_EQ(f.tn, 1);
-    EXPECT_FALSE(f.ctrlb);
-    EXPECT_FALSE(f.keyoff);
-    EXPECT_FALSE(f.tabecho);
-    EXPECT_EQ(f.ib, 0);
-    EXPECT_EQ(f.histcount, 0);
-    EXPECT_DOUBLE_EQ(f.goodgirl, 0);
+    EXPECT_TRUE(f.receive.outs);
+    EXPECT_TRUE(f.receive.bub);
+    EXPECT_TRUE(f.page.dochang);
+    EXPECT_EQ(f.page.ufo, QStringLiteral("\r"));
+    EXPECT_DOUBLE_EQ(f.page.yien, 350);
+    EXPECT_DOUBLE_EQ(f.keyLine.hold, 1);
+    EXPECT_EQ(f.page.tn, 1);
+    EXPECT_FALSE(f.mode.ctrlb);
+    EXPECT_FALSE(f.keyLine.keyoff);
+    EXPECT_FALSE(f.keyLine.tabecho);
+    EXPECT_EQ(f.keyLine.ib, 0);
+    EXPECT_EQ(f.keyLine.histcount, 0);
+    EXPECT_DOUBLE_EQ(f.receive.goodgirl, 0);
     for (Timer *t : {&f.Timer1, &f.Timer2, &f.Timer3, &f.Timer5, &f.Timer6})
         EXPECT_FALSE(t->isEnabled());
 

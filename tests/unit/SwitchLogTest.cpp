@@ -71,10 +71,10 @@ void startMacRun(Rig &rig, const QByteArray &list)
     rig.writeFile("\\MACautro.txt", list);
     rig.load();
     rig.openPort();
-    rig.form->ctrlb = true;
+    rig.form->mode.ctrlb = true;
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc);
+    ASSERT_TRUE(rig.form->mac.ctrlc);
 }
 
 // Switch `row` boots, is broken into, takes its address and shows it (with a trailing
@@ -93,7 +93,7 @@ TEST(SwitchLog, MacRunLeavesOneLogPerSwitchFromBreakInToConfirmation)
     startMacRun(rig, macList(5));
     for (int row = 0; row < 3; ++row)
         programSwitch(rig, row);
-    ASSERT_DOUBLE_EQ(rig.form->macna, 3);
+    ASSERT_DOUBLE_EQ(rig.form->mac.macna, 3);
     EXPECT_FALSE(switchLogOpen(*rig.form));
 
     const QMap<QString, QByteArray> files = logs(rig);
@@ -120,7 +120,7 @@ TEST(SwitchLog, ASwitchAtItsBootPromptWithoutBreakInStillGetsItsLog)
     startMacRun(rig, macList(3));
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nOK\r\n"));
-    ASSERT_DOUBLE_EQ(rig.form->macna, 1);
+    ASSERT_DOUBLE_EQ(rig.form->mac.macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 1);
@@ -157,11 +157,11 @@ TEST(SwitchLog, MacProgrammingStartedAfterAnUpgradeBreakInGetsItsOwnLog)
     ASSERT_TRUE(switchLogOpen(*rig.form));
     int key = key::Escape;
     macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->ctrlc);
+    ASSERT_TRUE(rig.form->mac.ctrlc);
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nMAC address: ") +
                      colon(0) + QStringLiteral("\r\n"));
-    ASSERT_DOUBLE_EQ(rig.form->macna, 1);
+    ASSERT_DOUBLE_EQ(rig.form->mac.macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 2) << QStringList(files.keys()).join(u' ').toStdString();
@@ -179,7 +179,7 @@ TEST(SwitchLog, UpgradeCourseIsOneLogUpToTheHandBack)
     rig.writeFile("/BIOS.txt", "bios1\r\nbios2\r\n");
     rig.writeFile("/OS.txt", "os1\r\nos2\r\n");
     rig.form->Option2_MouseUp(mouse::Left, 0); // machine control
-    ASSERT_TRUE(rig.form->ctrlb);
+    ASSERT_TRUE(rig.form->mode.ctrlb);
     rig.dialogs.answer(Answer::Ok);
     rig.dialogs.answer(Answer::No); // no test configuration: hand back
 
@@ -189,7 +189,7 @@ TEST(SwitchLog, UpgradeCourseIsOneLogUpToTheHandBack)
     rig.port.receive(QStringLiteral("second boot\r\n") + kBanner);
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("System upgrade OK,Please reboot device now\r\n"));
-    ASSERT_FALSE(rig.form->ctrlb);
+    ASSERT_FALSE(rig.form->mode.ctrlb);
     EXPECT_FALSE(switchLogOpen(*rig.form));
     rig.port.receive(QStringLiteral("after the hand-back\r\n"));
 
@@ -266,7 +266,7 @@ TEST(SwitchLog, ALogThatCannotBeWrittenIsNamedOnceAndTheRunGoesOn)
     for (int row = 0; row < 3; ++row)
         programSwitch(rig, row);
 
-    EXPECT_DOUBLE_EQ(rig.form->macna, 3);
+    EXPECT_DOUBLE_EQ(rig.form->mac.macna, 3);
     EXPECT_EQ(rig.readFile("/macnamac.txt").count('\n'), 3);
     EXPECT_TRUE(rig.dialogs.shown().empty());
     for (int row = 0; row < 3; ++row) {

@@ -58,20 +58,21 @@ constexpr int H = G | Configrestart;
 
 void setFlags(Form1 &f, int flags)
 {
-    f.rongchuobs = flags & Rongchuobs;
-    f.holdbios = flags & Holdbios;
-    f.biosos = flags & Biosos;
-    f.rongchuoos = flags & Rongchuoos;
-    f.holdos = flags & Holdos;
-    f.configbo = flags & Configbo;
-    f.configrestart = flags & Configrestart;
+    f.upgrade.rongchuobs = flags & Rongchuobs;
+    f.upgrade.holdbios = flags & Holdbios;
+    f.upgrade.biosos = flags & Biosos;
+    f.upgrade.rongchuoos = flags & Rongchuoos;
+    f.upgrade.holdos = flags & Holdos;
+    f.upgrade.configbo = flags & Configbo;
+    f.upgrade.configrestart = flags & Configrestart;
 }
 
 int flagsOf(const Form1 &f)
 {
-    return (f.rongchuobs ? Rongchuobs : 0) | (f.holdbios ? Holdbios : 0) | (f.biosos ? Biosos : 0) |
-           (f.rongchuoos ? Rongchuoos : 0) | (f.holdos ? Holdos : 0) | (f.configbo ? Configbo : 0) |
-           (f.configrestart ? Configrestart : 0);
+    return (f.upgrade.rongchuobs ? Rongchuobs : 0) | (f.upgrade.holdbios ? Holdbios : 0) |
+           (f.upgrade.biosos ? Biosos : 0) | (f.upgrade.rongchuoos ? Rongchuoos : 0) |
+           (f.upgrade.holdos ? Holdos : 0) | (f.upgrade.configbo ? Configbo : 0) |
+           (f.upgrade.configrestart ? Configrestart : 0);
 }
 
 QStringList writesOf(const Rig &rig)
@@ -91,7 +92,7 @@ void machineControl(Rig &rig, int flags)
     rig.writeFile("OS.txt", "os1\r\nos2\r\n");
     rig.writeFile("test.txt", "cfg1\r\nend\r\n");
     Form1 &f = *rig.form;
-    f.ctrlb = true;
+    f.mode.ctrlb = true;
     rig.option2.setCaption(QStringLiteral("机"));
     setFlags(f, flags);
 }
@@ -152,7 +153,7 @@ TEST_P(Step, ReactsToTheConsole)
         EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
         break;
     }
-    EXPECT_EQ(!f.ctrlb, c.manualAfter);
+    EXPECT_EQ(!f.mode.ctrlb, c.manualAfter);
     EXPECT_EQ(rig.option2.caption(), c.manualAfter ? QStringLiteral("人") : QStringLiteral("机"));
     if (c.viewCleared)
         EXPECT_EQ(rig.view1.text(), QString());
@@ -221,19 +222,19 @@ TEST(UpgradeSequencer, TheRunningCaptionAndFontSizeOfEachScript)
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("正在升级BIOS 文件------"));
     EXPECT_EQ(rig.label1.fontSize(), 20);
     EXPECT_TRUE(rig.timer3.isEnabled());
-    EXPECT_TRUE(rig.form->outs);
+    EXPECT_TRUE(rig.form->receive.outs);
 
     setFlags(*rig.form, E);
     rig.port.receive(kPrompt);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("正在升级OS 文件------"));
 
     // The end of the OS stage empties the caption again and stops the watchdog.
-    rig.form->alo = 50;
+    rig.form->upgrade.alo = 50;
     rig.dialogs.answer(Answer::Yes);
     rig.port.receive(kSystemOk);
     EXPECT_EQ(rig.label1.caption(), QString());
     EXPECT_FALSE(rig.timer3.isEnabled());
-    EXPECT_EQ(rig.form->alo, 0);
+    EXPECT_EQ(rig.form->upgrade.alo, 0);
 }
 
 TEST(UpgradeSequencer, ScriptLinesArePacedAndTheLastLineNeedsALineEnd)
@@ -241,7 +242,7 @@ TEST(UpgradeSequencer, ScriptLinesArePacedAndTheLastLineNeedsALineEnd)
     Rig rig;
     machineControl(rig, B);
     rig.writeFile("BIOS.txt", "one\r\ntwo\r\nthree");
-    rig.form->hold = 2;
+    rig.form->keyLine.hold = 2;
     rig.port.receive(kPrompt);
 
     ASSERT_EQ(writesOf(rig), (QStringList{"one", "\ntwo"}));
@@ -260,7 +261,7 @@ TEST(UpgradeSequencer, NoToTheQuestionLetsThePlainPathShowWhatArrivedMeanwhile)
 
     rig.port.receive(kSystemOk);
 
-    EXPECT_FALSE(rig.form->ctrlb);
+    EXPECT_FALSE(rig.form->mode.ctrlb);
     EXPECT_FALSE(rig.option2.value());
     EXPECT_EQ(rig.view1.text(), QStringLiteral("Loading..."));
     EXPECT_EQ(rig.port.bytesAvailable(), 0);
@@ -275,7 +276,7 @@ TEST(UpgradeSequencer, AfterTheConfigurationIsAcceptedThePlainPathRuns)
     rig.port.receive(QStringLiteral("[OK]"));
 
     EXPECT_EQ(writesOf(rig), QStringList{"\r\n"});
-    EXPECT_FALSE(rig.form->ctrlb);
+    EXPECT_FALSE(rig.form->mode.ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("人"));
     EXPECT_EQ(rig.view1.text(), QStringLiteral("\r\nSwitch>"));
 }
@@ -288,14 +289,14 @@ TEST(UpgradeSequencer, WatchdogWarnsAtThe121stTickAndTheJobGoesOn)
     ASSERT_TRUE(rig.timer3.isEnabled());
 
     rig.clock.runFor(ms(120 * 1000 + 500));
-    EXPECT_EQ(rig.form->alo, 120);
+    EXPECT_EQ(rig.form->upgrade.alo, 120);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("正在升级BIOS 文件------"));
 
     rig.clock.runFor(ms(1000));
     EXPECT_EQ(rig.timer3.ticks(), 121);
     EXPECT_EQ(rig.label1.caption(), kWatchdog);
     EXPECT_FALSE(rig.timer3.isEnabled());
-    EXPECT_EQ(rig.form->alo, 0);
+    EXPECT_EQ(rig.form->upgrade.alo, 0);
     EXPECT_EQ(flagsOf(*rig.form), C);
 
     rig.port.receive(kPowerCycle);
@@ -337,7 +338,7 @@ TEST_P(MissingScript, SendsNothingSaysWhichAndGoesOnOnceFixed)
 
     EXPECT_EQ(writesOf(rig), QStringList());
     EXPECT_EQ(flagsOf(*rig.form), c.stage);
-    EXPECT_TRUE(rig.form->ctrlb);
+    EXPECT_TRUE(rig.form->mode.ctrlb);
     EXPECT_TRUE(rig.label1.caption().contains(name));
     EXPECT_TRUE(rig.label1.caption().contains(
         c.how == MissingCase::Empty ? QStringLiteral("是空的") : QStringLiteral("无法读取")));
@@ -382,18 +383,18 @@ TEST(UpgradeSequencer, BstringFollowsBiosTxtAndIsEmptyWithoutIt)
 {
     Rig rig;
     machineControl(rig, A);
-    rig.form->bstring = QStringLiteral("a script chosen earlier\r\n");
+    rig.form->script.bstring = QStringLiteral("a script chosen earlier\r\n");
 
     rig.port.receive(QStringLiteral("x"));
-    EXPECT_EQ(rig.form->bstring, QStringLiteral("bios1\r\nbios2\r\n"));
+    EXPECT_EQ(rig.form->script.bstring, QStringLiteral("bios1\r\nbios2\r\n"));
 
     rig.writeFile("BIOS.txt", "edited\r\n");
     rig.port.receive(QStringLiteral("y"));
-    EXPECT_EQ(rig.form->bstring, QStringLiteral("edited\r\n"));
+    EXPECT_EQ(rig.form->script.bstring, QStringLiteral("edited\r\n"));
 
     QFile::remove(rig.path("/BIOS.txt"));
     rig.port.receive(QStringLiteral("z"));
-    EXPECT_EQ(rig.form->bstring, QString());
+    EXPECT_EQ(rig.form->script.bstring, QString());
     EXPECT_TRUE(rig.label1.caption().isEmpty()) << "no rule needed the file";
 }
 

@@ -20,7 +20,7 @@ void toTerminalView(Rig &rig)
     rig.load();
     press(*rig.form, ctrl('F'));
     ASSERT_TRUE(rig.view1.isVisible());
-    ASSERT_FALSE(rig.form->KeyPreview);
+    ASSERT_FALSE(rig.form->mode.KeyPreview);
 }
 
 TEST(ViewKeys, TypedLineGoesOutOnEnterWithoutPageEcho)
@@ -37,10 +37,10 @@ TEST(ViewKeys, TypedLineGoesOutOnEnterWithoutPageEcho)
         EXPECT_LT(w[i].at - w[i - 1].at, ms(20.5));
     }
     EXPECT_EQ(rig.events.passes(), passes + 1) << "one pass before the send";
-    EXPECT_EQ(rig.form->sib, QStringLiteral("show\r"));
+    EXPECT_EQ(rig.form->keyLine.sib, QStringLiteral("show\r"));
     EXPECT_EQ(rig.form->Label2.caption(), QString()) << "nothing echoed on the page";
     EXPECT_TRUE(rig.surface.drawn().empty());
-    EXPECT_EQ(rig.form->histcount, 0);
+    EXPECT_EQ(rig.form->keyLine.histcount, 0);
 }
 
 TEST(ViewKeys, UpInsertsRecalledLinesAtRxposAndEnterSendsTheLastOne)
@@ -50,19 +50,19 @@ TEST(ViewKeys, UpInsertsRecalledLinesAtRxposAndEnterSendsTheLastOne)
     rig.openPort();
     Form1 &f = *rig.form;
     for (int i = 1; i <= 3; ++i)
-        f.histline[size_t(i)] = QStringLiteral("cmd%1\r").arg(i);
-    f.histcount = 3;
-    f.histpos = 4;
+        f.keyLine.histline[size_t(i)] = QStringLiteral("cmd%1\r").arg(i);
+    f.keyLine.histcount = 3;
+    f.keyLine.histpos = 4;
     f.RichTextBox1.setText(QStringLiteral("Switch#"));
-    f.rxpos = 7;
+    f.receive.rxpos = 7;
     EXPECT_TRUE(press(f, kUp));
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Switch#cmd3\r"));
     press(f, kUp);
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Switch#cmd2\rcmd3\r"));
     press(f, kEnter);
     EXPECT_EQ(rig.port.written(), QStringLiteral("cmd2\r"));
-    EXPECT_FALSE(f.histrecall);
-    EXPECT_EQ(f.histpos, 3);
+    EXPECT_FALSE(f.keyLine.histrecall);
+    EXPECT_EQ(f.keyLine.histpos, 3);
 }
 
 TEST(ViewKeys, TabSendsTheCompletionFromTheViewText)
@@ -82,16 +82,16 @@ TEST(ViewKeys, TabSendsTheCompletionFromTheViewText)
         Form1 &f = *rig.form;
         f.RichTextBox1.setText(QStringLiteral("ok\r\nSwitch#sh"));
         f.Label2.setCaption(QStringLiteral("page without a prompt"));
-        f.ib = 2;
+        f.keyLine.ib = 2;
         const int passes = rig.events.passes();
         EXPECT_TRUE(press(f, kTab)) << r.name;
         EXPECT_EQ(rig.port.written(), r.written) << r.name;
         EXPECT_EQ(rig.port.clears(), r.clears) << r.name << ": cleared after each character";
         EXPECT_EQ(rig.events.passes(), passes + 1) << r.name;
-        EXPECT_FALSE(f.outs) << r.name;
-        EXPECT_TRUE(f.tabecho) << r.name;
-        EXPECT_EQ(f.ib, 2 * 2 + 11 - 1) << r.name;
-        EXPECT_EQ(f.ntf, QStringLiteral("\r\nSwitch#sh")) << r.name;
+        EXPECT_FALSE(f.receive.outs) << r.name;
+        EXPECT_TRUE(f.keyLine.tabecho) << r.name;
+        EXPECT_EQ(f.keyLine.ib, 2 * 2 + 11 - 1) << r.name;
+        EXPECT_EQ(f.keyLine.ntf, QStringLiteral("\r\nSwitch#sh")) << r.name;
     }
 }
 
@@ -108,11 +108,11 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
         if (r.picture)
             rig.writeFile("/top.jpg", QByteArray("\xFF\xD8\xFF\xE0 jpeg", 9));
         Form1 &f = *rig.form;
-        f.keyoff = true;
+        f.keyLine.keyoff = true;
         press(f, ctrl('F'));
         EXPECT_FALSE(rig.view1.isVisible()) << r.name;
-        EXPECT_FALSE(f.keyoff) << r.name;
-        EXPECT_FALSE(f.KeyPreview) << r.name << ": key preview stays off";
+        EXPECT_FALSE(f.keyLine.keyoff) << r.name;
+        EXPECT_FALSE(f.mode.KeyPreview) << r.name << ": key preview stays off";
         EXPECT_FALSE(rig.surface.autoRedraw()) << r.name;
         if (r.picture) {
             ASSERT_EQ(rig.surface.pictures().size(), 1u) << r.name;
@@ -129,10 +129,10 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
             EXPECT_TRUE(rig.window.pictureFile().isEmpty()) << r.name;
         }
         // Until a click on the window nobody takes the keys.
-        const long long ib = f.ib;
+        const long long ib = f.keyLine.ib;
         typeText(f, "show\r");
         EXPECT_TRUE(rig.port.writes().empty()) << r.name;
-        EXPECT_EQ(f.ib, ib) << r.name;
+        EXPECT_EQ(f.keyLine.ib, ib) << r.name;
     }
 }
 
@@ -144,14 +144,14 @@ TEST(ViewKeys, ClsClearsTheViewOnly)
     f.Label2.setCaption(QStringLiteral("page"));
     printboy(f, QStringLiteral("drawn"));
     f.RichTextBox1.setText(QStringLiteral("device output"));
-    f.holdbios = f.holdos = f.biosos = true;
+    f.upgrade.holdbios = f.upgrade.holdos = f.upgrade.biosos = true;
     const int cls = rig.surface.clsCount();
     typeText(f, "cls\r");
     EXPECT_EQ(f.RichTextBox1.text(), QString());
     EXPECT_EQ(f.Label2.caption(), QStringLiteral("page"));
     EXPECT_EQ(rig.surface.clsCount(), cls);
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("drawn"));
-    EXPECT_FALSE(f.holdbios || f.holdos || f.biosos);
+    EXPECT_FALSE(f.upgrade.holdbios || f.upgrade.holdos || f.upgrade.biosos);
     // Again on the next key.
     f.RichTextBox1.setText(QStringLiteral("more"));
     typeText(f, "x");
@@ -165,20 +165,20 @@ TEST(ViewKeys, KeysChangeStateLikeTheWindowLevelWithoutEcho)
     rig.openPort();
     Form1 &f = *rig.form;
     f.RichTextBox1.setText(QStringLiteral("abcd"));
-    f.goodgirl = 2;
+    f.receive.goodgirl = 2;
     typeText(f, "HSKK");
-    EXPECT_TRUE(f.tnt);
+    EXPECT_TRUE(f.receive.tnt);
     EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("abcd")) << "no euro signs in the view";
     EXPECT_EQ(f.RichTextBox1.selStart(), 2);
-    EXPECT_DOUBLE_EQ(f.hold, 0.5);
+    EXPECT_DOUBLE_EQ(f.keyLine.hold, 0.5);
 
     // Control keys go out at once and are stored too.
     press(f, ctrl('E'));
     EXPECT_EQ(rig.port.written(), QStringLiteral("\x05"));
-    EXPECT_EQ(f.ib, 5);
+    EXPECT_EQ(f.keyLine.ib, 5);
     press(f, kBackspace);
     press(f, kBackspace);
-    EXPECT_EQ(f.ib, 3);
+    EXPECT_EQ(f.keyLine.ib, 3);
     // Ctrl+V is not consumed: its character enters the line after the clipboard is sent.
     rig.clipboard.setText(QStringLiteral("x"));
     EXPECT_FALSE(press(f, ctrl('V')));

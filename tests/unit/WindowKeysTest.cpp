@@ -58,9 +58,9 @@ TEST_P(WindowLine, BytesOutAndLineStateAfter)
     EXPECT_EQ(rig.port.written(), c.written);
     if (c.pauseMs > 0)
         expectPaced(rig, c.pauseMs);
-    EXPECT_EQ(f.sib, c.sib);
-    EXPECT_EQ(f.ib, c.ib);
-    EXPECT_EQ(f.histcount, c.histcount);
+    EXPECT_EQ(f.keyLine.sib, c.sib);
+    EXPECT_EQ(f.keyLine.ib, c.ib);
+    EXPECT_EQ(f.keyLine.histcount, c.histcount);
 }
 
 const QString kCr = QStringLiteral("\r");
@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Up recalls: Enter sends the recalled line and leaves the typed one in the buffer.
         LineCase{"up_then_enter_sends_recalled",
                  [](Rig &r) {
-                     r.form->histline[1] = QStringLiteral("show version\r");
-                     r.form->histcount = 1;
-                     r.form->histpos = 2;
+                     r.form->keyLine.histline[1] = QStringLiteral("show version\r");
+                     r.form->keyLine.histcount = 1;
+                     r.form->keyLine.histpos = 2;
                      typeText(*r.form, "ab");
                      press(*r.form, kUp);
                      press(*r.form, kEnter);
@@ -130,10 +130,10 @@ TEST(WindowKeys, UpAndDownAtStartUp)
     for (Row r : {Row{"up", kUp}, Row{"down", kDown}}) {
         Rig rig;
         rig.load();
-        rig.form->histline[1] = QStringLiteral("slot one\r");
+        rig.form->keyLine.histline[1] = QStringLiteral("slot one\r");
         EXPECT_TRUE(press(*rig.form, r.key)) << r.name << ": consumed";
-        EXPECT_EQ(rig.form->histpos, 1) << r.name;
-        EXPECT_TRUE(rig.form->histrecall) << r.name;
+        EXPECT_EQ(rig.form->keyLine.histpos, 1) << r.name;
+        EXPECT_TRUE(rig.form->keyLine.histrecall) << r.name;
         // Up below 1 prints nothing; Down prints slot 1.
         const QString want = r.key.code == key::Down ? QStringLiteral("slot one") : QString();
         EXPECT_EQ(rig.surface.drawnText().remove(u'\r'), want) << r.name;
@@ -159,7 +159,7 @@ TEST(WindowKeys, BackspaceRedrawsThePageWithoutItsLastCharacter)
     press(*rig.form, kBackspace);
     EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("a"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
-    EXPECT_EQ(rig.form->ib, 0);
+    EXPECT_EQ(rig.form->keyLine.ib, 0);
 }
 
 TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
@@ -167,13 +167,14 @@ TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
     Rig rig;
     rig.load();
     rig.openPort();
-    rig.form->holdbios = rig.form->holdos = rig.form->biosos = true;
+    rig.form->upgrade.holdbios = rig.form->upgrade.holdos = rig.form->upgrade.biosos = true;
     rig.form->RichTextBox1.setText(QStringLiteral("device output"));
     typeText(*rig.form, "cls\r");
     EXPECT_EQ(rig.form->Label2.caption(), QString());
     EXPECT_EQ(rig.form->RichTextBox1.text(), QString());
     EXPECT_TRUE(rig.surface.drawn().empty());
-    EXPECT_FALSE(rig.form->holdbios || rig.form->holdos || rig.form->biosos);
+    EXPECT_FALSE(rig.form->upgrade.holdbios || rig.form->upgrade.holdos ||
+                 rig.form->upgrade.biosos);
 
     rig.form->RichTextBox1.setText(QStringLiteral("more output"));
     const int cls = rig.surface.clsCount();
@@ -184,7 +185,7 @@ TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
 
     // Enter composes a new line: "cls" is over.
     typeText(*rig.form, "\ry");
-    EXPECT_EQ(rig.form->sib, QStringLiteral("x\r"));
+    EXPECT_EQ(rig.form->keyLine.sib, QStringLiteral("x\r"));
     EXPECT_TRUE(rig.form->Label2.caption().endsWith(u'y'));
 }
 
@@ -193,14 +194,14 @@ TEST(WindowKeys, HTogglesTimeStampsAndMarksThePage)
     Rig rig;
     rig.load();
     rig.form->RichTextBox1.setText(QStringLiteral("abcd"));
-    rig.form->goodgirl = 2.7;
+    rig.form->receive.goodgirl = 2.7;
     typeText(*rig.form, "H");
-    EXPECT_TRUE(rig.form->tnt);
+    EXPECT_TRUE(rig.form->receive.tnt);
     EXPECT_EQ(rig.form->RichTextBox1.text(), QStringLiteral("ab€€€cd"));
     EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("€€€H"));
-    EXPECT_EQ(rig.form->keybuf[0], QStringLiteral("H"));
+    EXPECT_EQ(rig.form->keyLine.keybuf[0], QStringLiteral("H"));
     typeText(*rig.form, "Hh");
-    EXPECT_FALSE(rig.form->tnt) << "H twice toggles back, lower-case h does nothing";
+    EXPECT_FALSE(rig.form->receive.tnt) << "H twice toggles back, lower-case h does nothing";
 }
 
 TEST(WindowKeys, CtrlOTogglesTheLineBreakCharacter)
@@ -208,9 +209,9 @@ TEST(WindowKeys, CtrlOTogglesTheLineBreakCharacter)
     Rig rig;
     rig.load();
     press(*rig.form, ctrl('O'));
-    EXPECT_EQ(rig.form->ufo, QStringLiteral("\n"));
+    EXPECT_EQ(rig.form->page.ufo, QStringLiteral("\n"));
     press(*rig.form, ctrl('O'));
-    EXPECT_EQ(rig.form->ufo, QStringLiteral("\r"));
+    EXPECT_EQ(rig.form->page.ufo, QStringLiteral("\r"));
     EXPECT_TRUE(rig.surface.drawnText().startsWith(QStringLiteral("Chr(10)")));
     EXPECT_TRUE(rig.surface.drawnText().contains(QStringLiteral("Chr(13)")));
 }
@@ -226,22 +227,22 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
     EXPECT_TRUE(press(f, kTab)) << "consumed";
     EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
     expectPaced(rig, 20);
-    EXPECT_EQ(f.ntf, QStringLiteral("\r\nSwitch#sh"));
-    EXPECT_EQ(f.ntfenter, QStringLiteral("sh"));
-    EXPECT_EQ(f.bntxc, 11);
-    EXPECT_EQ(f.bntxb, 11);
-    EXPECT_FALSE(f.outs);
-    EXPECT_TRUE(f.tabecho);
-    EXPECT_EQ(f.ib, 2 * 2 + 11 - 1);
+    EXPECT_EQ(f.keyLine.ntf, QStringLiteral("\r\nSwitch#sh"));
+    EXPECT_EQ(f.keyLine.ntfenter, QStringLiteral("sh"));
+    EXPECT_EQ(f.keyLine.bntxc, 11);
+    EXPECT_EQ(f.keyLine.bntxb, 11);
+    EXPECT_FALSE(f.receive.outs);
+    EXPECT_TRUE(f.keyLine.tabecho);
+    EXPECT_EQ(f.keyLine.ib, 2 * 2 + 11 - 1);
 
     // A page whose last line holds no "#": the earlier command goes out again.
     rig.port.clearRecord();
     f.Label2.setCaption(QStringLiteral("abc\r\nxyz"));
-    f.ib = 0;
+    f.keyLine.ib = 0;
     press(f, kTab);
     EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
-    EXPECT_EQ(f.bntxc, 5);
-    EXPECT_EQ(f.ib, 4);
+    EXPECT_EQ(f.keyLine.bntxc, 5);
+    EXPECT_EQ(f.keyLine.ib, 4);
 }
 
 TEST(WindowKeys, TabWithoutPromptOrLineBreakSendsNothing)
@@ -252,8 +253,8 @@ TEST(WindowKeys, TabWithoutPromptOrLineBreakSendsNothing)
     rig.form->Label2.setCaption(QStringLiteral("no prompt here"));
     press(*rig.form, kTab);
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_TRUE(rig.form->outs);
-    EXPECT_TRUE(rig.form->tabecho);
+    EXPECT_TRUE(rig.form->receive.outs);
+    EXPECT_TRUE(rig.form->keyLine.tabecho);
 }
 
 TEST(WindowKeys, ClosedPortIgnoresControlKeysAndTabButTheStateMoves)
@@ -266,12 +267,12 @@ TEST(WindowKeys, ClosedPortIgnoresControlKeysAndTabButTheStateMoves)
     typeText(f, "sh");
     press(f, kTab);
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_FALSE(f.outs);
-    EXPECT_EQ(f.ib, 2 * 3 + f.bntxc - 1);
+    EXPECT_FALSE(f.receive.outs);
+    EXPECT_EQ(f.keyLine.ib, 2 * 3 + f.keyLine.bntxc - 1);
     // Enter still composes and stores the line.
-    f.ib = 0;
+    f.keyLine.ib = 0;
     typeText(f, "show run\r");
-    EXPECT_EQ(f.histcount, 1);
+    EXPECT_EQ(f.keyLine.histcount, 1);
     EXPECT_TRUE(rig.port.writes().empty());
 }
 
@@ -280,23 +281,23 @@ TEST(WindowKeys, CtrlFShowsTheViewAndAgainHidesItAndSilencesTheWindow)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    ASSERT_TRUE(f.KeyPreview);
+    ASSERT_TRUE(f.mode.KeyPreview);
     press(f, ctrl('F'));
-    EXPECT_FALSE(f.KeyPreview);
+    EXPECT_FALSE(f.mode.KeyPreview);
     EXPECT_TRUE(rig.view1.isVisible());
     EXPECT_TRUE(rig.view1.hasFocus()) << "the view's handlers get the next keys";
     EXPECT_FALSE(rig.window.hasBackgroundPicture());
-    EXPECT_EQ(f.ib, 0) << "the window-level key press no longer sees Ctrl+F";
+    EXPECT_EQ(f.keyLine.ib, 0) << "the window-level key press no longer sees Ctrl+F";
 
     // With key preview on and the view shown, Ctrl+F hides it and silences the window.
     rig.view1.setHasFocus(false);
-    f.KeyPreview = true;
+    f.mode.KeyPreview = true;
     press(f, ctrl('F'));
     EXPECT_FALSE(rig.view1.isVisible());
-    EXPECT_TRUE(f.KeyPreview);
-    EXPECT_TRUE(f.keyoff);
+    EXPECT_TRUE(f.mode.KeyPreview);
+    EXPECT_TRUE(f.keyLine.keyoff);
     typeText(f, "abc");
-    EXPECT_EQ(f.ib, 0) << "keyoff: the window-level handlers ignore every key";
+    EXPECT_EQ(f.keyLine.ib, 0) << "keyoff: the window-level handlers ignore every key";
 }
 
 TEST(WindowKeys, EscInMachineControlGoesThroughTheMacSwitch)
@@ -313,12 +314,12 @@ TEST(WindowKeys, EscInMachineControlGoesThroughTheMacSwitch)
         Rig rig;
         rig.load();
         rig.openPort();
-        rig.form->ctrlb = true;
-        rig.form->ctrlc = r.ctrlcBefore;
+        rig.form->mode.ctrlb = true;
+        rig.form->mac.ctrlc = r.ctrlcBefore;
         press(*rig.form, kEsc);
         EXPECT_EQ(rig.port.written(), QStringLiteral("\x1b")) << r.name;
-        EXPECT_EQ(rig.form->keybuf[0], r.stored) << r.name;
-        EXPECT_EQ(rig.form->ib, 1) << r.name;
+        EXPECT_EQ(rig.form->keyLine.keybuf[0], r.stored) << r.name;
+        EXPECT_EQ(rig.form->keyLine.ib, 1) << r.name;
     }
 }
 
@@ -331,7 +332,7 @@ TEST(WindowKeys, CtrlVSendsTheClipboardAndEmptiesIt)
     EXPECT_TRUE(press(*rig.form, ctrl('V')));
     EXPECT_EQ(rig.port.written(), QStringLiteral("show clock\r"));
     EXPECT_EQ(rig.clipboard.text(), QString());
-    EXPECT_EQ(rig.form->ib, 0) << "consumed: no character enters the line";
+    EXPECT_EQ(rig.form->keyLine.ib, 0) << "consumed: no character enters the line";
 }
 
 // ---- Limits ---------------------------------------------------------------------------
@@ -342,21 +343,21 @@ TEST(WindowKeyLimits, AFullLineDropsCharactersButKeepsItsEnter)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.hold = 0;
+    f.keyLine.hold = 0;
     typeText(f, QString(10240, u'a'));
-    ASSERT_EQ(f.ib, 10240);
+    ASSERT_EQ(f.keyLine.ib, 10240);
     typeText(f, "b");
-    EXPECT_EQ(f.ib, 10240) << "the line is full";
+    EXPECT_EQ(f.keyLine.ib, 10240) << "the line is full";
     typeText(f, "\r");
-    EXPECT_EQ(f.ib, 10241);
-    EXPECT_EQ(f.sib.size(), 10241);
-    EXPECT_TRUE(f.sib.endsWith(u'\r'));
-    EXPECT_FALSE(f.sib.contains(u'b'));
-    EXPECT_EQ(rig.port.written(), f.sib);
+    EXPECT_EQ(f.keyLine.ib, 10241);
+    EXPECT_EQ(f.keyLine.sib.size(), 10241);
+    EXPECT_TRUE(f.keyLine.sib.endsWith(u'\r'));
+    EXPECT_FALSE(f.keyLine.sib.contains(u'b'));
+    EXPECT_EQ(rig.port.written(), f.keyLine.sib);
     // Still full until device output resets the line: typing and Backspace stay inside.
     typeText(f, "c\b\b");
-    EXPECT_EQ(f.ib, 10239);
-    for (const QString &slot : f.keybuf)
+    EXPECT_EQ(f.keyLine.ib, 10239);
+    for (const QString &slot : f.keyLine.keybuf)
         EXPECT_TRUE(slot.isEmpty());
 }
 
@@ -366,13 +367,13 @@ TEST(WindowKeyLimits, TabCannotMoveTheLineOutsideTheTable)
     rig.load();
     Form1 &f = *rig.form;
     f.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
-    f.ib = 10000;
+    f.keyLine.ib = 10000;
     press(f, kTab);
-    EXPECT_EQ(f.ib, 10240);
+    EXPECT_EQ(f.keyLine.ib, 10240);
     typeText(f, "z");
-    EXPECT_EQ(f.ib, 10240) << "full";
+    EXPECT_EQ(f.keyLine.ib, 10240) << "full";
     typeText(f, "\r");
-    EXPECT_EQ(f.ib, 10241);
+    EXPECT_EQ(f.keyLine.ib, 10241);
 }
 
 TEST(WindowKeyLimits, AFullHistoryDropsItsOldestLine)
@@ -381,28 +382,28 @@ TEST(WindowKeyLimits, AFullHistoryDropsItsOldestLine)
     rig.load();
     Form1 &f = *rig.form;
     for (int i = 1; i <= 1000; ++i)
-        f.histline[size_t(i)] = QStringLiteral("line %1\r").arg(i);
-    f.histcount = 1000;
+        f.keyLine.histline[size_t(i)] = QStringLiteral("line %1\r").arg(i);
+    f.keyLine.histcount = 1000;
     typeText(f, "newest\r");
-    EXPECT_EQ(f.histcount, 1000);
-    EXPECT_EQ(f.histline[1], QStringLiteral("line 2\r"));
-    EXPECT_EQ(f.histline[999], QStringLiteral("line 1000\r"));
-    EXPECT_EQ(f.histline[1000], QStringLiteral("newest\r"));
-    EXPECT_EQ(f.histline[0], QString()) << "slot 0 is never filled";
-    EXPECT_EQ(f.histpos, 1001);
+    EXPECT_EQ(f.keyLine.histcount, 1000);
+    EXPECT_EQ(f.keyLine.histline[1], QStringLiteral("line 2\r"));
+    EXPECT_EQ(f.keyLine.histline[999], QStringLiteral("line 1000\r"));
+    EXPECT_EQ(f.keyLine.histline[1000], QStringLiteral("newest\r"));
+    EXPECT_EQ(f.keyLine.histline[0], QString()) << "slot 0 is never filled";
+    EXPECT_EQ(f.keyLine.histpos, 1001);
 
     // Up from there recalls the newest; Down past the table stays one past it (an empty
     // line) and Enter then sends nothing.
     press(f, kUp);
-    EXPECT_EQ(f.histpos, 1000);
+    EXPECT_EQ(f.keyLine.histpos, 1000);
     press(f, kDown);
     press(f, kDown);
     press(f, kDown);
-    EXPECT_EQ(f.histpos, 1001);
+    EXPECT_EQ(f.keyLine.histpos, 1001);
     rig.openPort();
     press(f, kEnter);
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_EQ(f.histpos, 1000);
+    EXPECT_EQ(f.keyLine.histpos, 1000);
 }
 
 } // namespace

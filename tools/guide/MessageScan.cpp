@@ -291,6 +291,7 @@ QString areaOf(const QString &file)
         {"automation/FactoryRegistry", "注册库"},
         {"automation/Mac", "MAC导入"},
         {"state/Limits", "标题"},
+        {"state/ControlMode", "按钮和脚本"},
     };
     for (const auto &[part, area] : areas) {
         if (file.contains(QString::fromUtf8(part)))

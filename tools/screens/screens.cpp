@@ -199,9 +199,9 @@ int guidePictures(const QString &dir)
     (void)QTest::qWaitForWindowActive(&w);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
     h.pump(300);
-    if (!w.form().ctrlc) {
+    if (!w.form().mac.ctrlc) {
         std::fprintf(stderr, "benchterm-screens: Esc did not start MAC programming (%s; %s)\n",
-                     w.form().KeyPreview ? "key preview on" : "key preview off",
+                     w.form().mode.KeyPreview ? "key preview on" : "key preview off",
                      qPrintable(w.form().Label1.caption()));
         std::fprintf(stderr, "%s\n", h.journal.dump().c_str());
         return 1;
