@@ -1,7 +1,9 @@
 #pragma once
-// The serial receive event: the dispatch by control mode, the plain receive path of manual
-// control, and the chunk display the two machine-control jobs use. Called by
-// Form1::MSComm1_OnComm and Form1::chunkDisplay.
+// The terminal of manual control: the plain receive path (gather, read, and show the chunk
+// character by character with the flood, time-stamp, boot-menu, control-character and echo
+// rules) and the chunk display the two machine-control jobs show what they read with
+// (the view, the page printer, the page text and the switch's log). Called by the receive
+// dispatch (automation/ReceiveDispatch.h), the upgrade sequencer and MAC programming.
 
 #include <QString>
 
@@ -9,6 +11,6 @@ namespace bt
 {
 class Session;
 
-void onComm(Session &f);
+void plainReceive(Session &f);
 void chunkDisplay(Session &f, const QString &s);
 } // namespace bt
