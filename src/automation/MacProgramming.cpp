@@ -7,9 +7,9 @@
 #include "automation/MacListQuery.h"
 #include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
-#include "automation/ReceivePath.h"
 #include "state/MacAddress.h"
 #include "state/Session.h"
+#include "terminal/ReceivePath.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/SwitchLog.h"
 

@@ -1,9 +1,9 @@
 #include "automation/ReceiveDispatch.h"
 
 #include "automation/MacProgramming.h"
-#include "automation/ReceivePath.h"
 #include "automation/UpgradeSequencer.h"
 #include "state/Session.h"
+#include "terminal/ReceivePath.h"
 
 namespace bt
 {

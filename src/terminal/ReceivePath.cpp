@@ -1,4 +1,4 @@
-#include "automation/ReceivePath.h"
+#include "terminal/ReceivePath.h"
 
 #include "state/Session.h"
 #include "textlog/PagePrinter.h"
