@@ -63,7 +63,7 @@ public:
     QStringList availablePorts() const override { return {}; }
     void write(const QString &text) override { m_written += text.size(); }
     void clearOutput() override {}
-    int bytesAvailable() override { return int(m_input.size()); }
+    int charsAvailable() override { return int(m_input.size()); }
     QString read() override
     {
         QString out = m_input.left(kInputLen);

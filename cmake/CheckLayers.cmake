@@ -1,6 +1,6 @@
 # Reads the #include lines of every source under src/ and fails on one that points up or
 # sideways in the layer order:
-#   platform -> state -> textlog -> keyboard, automation, modes -> session -> app
+#   platform -> state -> textlog -> terminal -> keyboard, automation, modes -> session -> app
 # (platform/qt, platform/postgres and platform/win are beside state: only app uses them).
 # Run as: cmake -DSRC=<src> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -10,12 +10,13 @@ set(allowed_platform_postgres platform platform/postgres)
 set(allowed_platform_win platform platform/win)
 set(allowed_state platform state)
 set(allowed_textlog platform state textlog)
-set(allowed_keyboard platform state textlog keyboard)
-set(allowed_automation platform state textlog automation)
-set(allowed_modes platform state textlog modes)
-set(allowed_session platform state textlog keyboard automation modes session)
-set(allowed_app platform platform/qt platform/postgres platform/win state textlog keyboard automation modes session
-    app)
+set(allowed_terminal platform state textlog terminal)
+set(allowed_keyboard platform state textlog terminal keyboard)
+set(allowed_automation platform state textlog terminal automation)
+set(allowed_modes platform state textlog terminal modes)
+set(allowed_session platform state textlog terminal keyboard automation modes session)
+set(allowed_app platform platform/qt platform/postgres platform/win state textlog terminal keyboard automation
+    modes session app)
 
 set(bad "")
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)

@@ -16,7 +16,7 @@ cmake_minimum_required(VERSION 3.25)
 # operations in state/SessionState.h and .cpp are every group's.
 set(groups keyLine receive mode page script upgrade mac)
 set(owners_keyLine keyboard/)
-set(owners_receive automation/ReceivePath.cpp)
+set(owners_receive terminal/ReceivePath.cpp)
 set(owners_mode modes/ModeButtons.cpp modes/Layout.cpp session/PortSelection.cpp
     state/ControlMode.cpp)
 set(owners_page textlog/PagePrinter.cpp textlog/LineSplitters.cpp)

@@ -5,6 +5,7 @@
 #include "platform/qt/Twips.h"
 #include "session/KeyRouting.h"
 #include "state/ControlMode.h"
+#include "state/Limits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -172,7 +173,7 @@ MainWindow::MainWindow(const MainWindowOptions &options)
     p.clipboard = options.clipboard ? options.clipboard : m_ownClipboard.get();
     p.registry = options.registry;
     p.events = &m_events;
-    m_port.setPortsFile(p.files->path(QStringLiteral("/benchterm.ini")));
+    m_port.setPortsFile(p.files->path(file::settings));
     m_form = std::make_unique<Form1>(p);
 
     qApp->installEventFilter(this);

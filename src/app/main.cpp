@@ -7,6 +7,7 @@
 #include "platform/RegistryConfig.h"
 #include "platform/TextCodec.h"
 #include "platform/postgres/PgMacRegistry.h"
+#include "state/Limits.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -64,7 +65,7 @@ int main(int argc, char *argv[])
     // first asked when MAC programming starts, so a server that is down never delays the
     // window.
     const bt::RegistryConfig registryConfig =
-        bt::readRegistryConfig(files.path(QStringLiteral("/benchterm.ini")));
+        bt::readRegistryConfig(files.path(bt::file::settings));
     std::unique_ptr<bt::PgMacRegistry> registry;
     if (registryConfig.configured) {
         registry = std::make_unique<bt::PgMacRegistry>(registryConfig);

@@ -24,11 +24,11 @@ QString when(const QDateTime &t)
 QString holderText(const RegistryEntry &e)
 {
     // The line is of that bench's list file; entries of earlier versions have none.
-    QString text = QStringLiteral("工位“%1”（文件夹 %2，%3序列号“%4”）于 %5 发送")
-                       .arg(e.bench, e.folder,
-                            e.line > 0 ? QStringLiteral("MACautro.txt ") + lineText(e.line) + u'，'
-                                       : QString(),
-                            e.serial, when(e.reservedAt));
+    QString text =
+        QStringLiteral("工位“%1”（文件夹 %2，%3序列号“%4”）于 %5 发送")
+            .arg(e.bench, e.folder,
+                 e.line > 0 ? QStringLiteral("MACautro.txt ") + lineClause(e.line) : QString(),
+                 e.serial, when(e.reservedAt));
     if (e.confirmedAt.isValid())
         text += QStringLiteral("，%1 已确认写入交换机").arg(when(e.confirmedAt));
     else if (e.skippedAt.isValid())

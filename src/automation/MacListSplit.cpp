@@ -76,14 +76,14 @@ QString splitRecord(Session &f, long long r, const QString &s)
 
 } // namespace
 
-QString devision1(Session &f)
+void devision1(Session &f)
 {
     f.RichTextBox3.setText(QString());
     QString failures;
     rewriteListing(f, file::macFields, QStringLiteral("\r\r\n"), &failures);
     if (f.mac.lmc <= 0) {
         reportListingFailures(f, failures);
-        return QString();
+        return;
     }
 
     // Records 0..lmc, as far as the tables reach (the query never finds more).
@@ -100,7 +100,6 @@ QString devision1(Session &f)
     f.RichTextBox3.setText(listing);
     f.window.setCaption(QStringLiteral("Orvella 串口通信    ") +
                         QString::number(qint64(f.mac.lmc)) + QStringLiteral("   "));
-    return QString();
 }
 
 } // namespace bt

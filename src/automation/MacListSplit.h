@@ -8,5 +8,5 @@ namespace bt
 {
 class Session;
 
-QString devision1(Session &f);
+void devision1(Session &f);
 } // namespace bt

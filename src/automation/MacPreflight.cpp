@@ -160,8 +160,8 @@ std::vector<MacRowFault> checkMacRows(const MacTable &table, const std::vector<l
             if (const SentRow *sent = ledger ? ledger->spentAs(fault.address) : nullptr) {
                 fault.inLedger = true;
                 fault.reasons << QStringLiteral("MAC地址已经发送过（发送记录中：%1序列号“%2”，%3）")
-                                     .arg(sent->line > 0 ? lineText(sent->line) + u'，' : QString(),
-                                          shown(sent->serial), sent->sentAt);
+                                     .arg(lineClause(sent->line), shown(sent->serial),
+                                          sent->sentAt);
             }
         }
         const QString serial = fault.serial.trimmed();
@@ -247,6 +247,11 @@ long long listLine(const Session &f, long long row)
 QString lineText(long long line)
 {
     return line > 0 ? QStringLiteral("第 %1 行").arg(line) : QString();
+}
+
+QString lineClause(long long line)
+{
+    return line > 0 ? lineText(line) + u'，' : QString();
 }
 
 } // namespace bt

@@ -62,5 +62,7 @@ QString macRowsLeft(const Session &f);
 long long listLine(const Session &f, long long row);
 // "第 7 行" for line 7; "" for an unknown line (-1).
 QString lineText(long long line);
+// lineText opening a clause ("第 7 行，"); "" for an unknown line.
+QString lineClause(long long line);
 
 } // namespace bt

@@ -7,9 +7,9 @@
 #include "automation/MacListQuery.h"
 #include "automation/MacListSplit.h"
 #include "automation/MacPreflight.h"
-#include "automation/ReceivePath.h"
 #include "state/MacAddress.h"
 #include "state/Session.h"
+#include "terminal/ReceivePath.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/SwitchLog.h"
 
@@ -242,8 +242,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
             QStringLiteral("没有向交换机发送MAC地址 %1：它已在 %2 发送过（%3序列号“%4”），"
                            "没有收到确认。\r\n已退出MAC模式！请按 Esc：程序会显示这一行，"
                            "请查看那台交换机后决定。线上这台交换机停在启动菜单，继续前请重启它。")
-                .arg(address, spent->sentAt,
-                     spent->line > 0 ? lineText(spent->line) + u'，' : QString(), spent->serial));
+                .arg(address, spent->sentAt, lineClause(spent->line), spent->serial));
     }
     // Spent before sent: the row is recorded as sent, on the disk and in the registry, before
     // the command goes on the wire.
@@ -358,8 +357,7 @@ bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &re
         if (f.msgBox(text, Buttons::YesNo, kAppTitle, DefaultButton::Second) != Answer::Yes) {
             refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC地址 %1（%2序列号“%3”）"
                                           "已发送，没有收到确认。查看那台交换机后再按 Esc。")
-                               .arg(s.address, s.line > 0 ? lineText(s.line) + u'，' : QString(),
-                                    s.serial));
+                               .arg(s.address, lineClause(s.line), s.serial));
             return false;
         }
         const QString reason = QStringLiteral("已发送，没有收到确认，操作员跳过");
@@ -574,14 +572,12 @@ bool macStep(Session &f)
         case MacConfirmation::Outcome::Confirmed:
             return recordSwitch(f, s);
         case MacConfirmation::Outcome::Restarted:
-            return stopRun(
-                f, QStringLiteral("交换机收到MAC地址 %1（%2序列号“%3”）后重新启动了，"
-                                  "没有显示确认，这一行没有记录。\r\n已退出MAC模式！请按 "
-                                  "Esc：程序会显示这一行，请查看那台交换机后决定。")
-                       .arg(f.mac.macPending.address,
-                            f.mac.macPending.line > 0 ? lineText(f.mac.macPending.line) + u'，'
-                                                      : QString(),
-                            f.mac.macPending.serial));
+            return stopRun(f,
+                           QStringLiteral("交换机收到MAC地址 %1（%2序列号“%3”）后重新启动了，"
+                                          "没有显示确认，这一行没有记录。\r\n已退出MAC模式！请按 "
+                                          "Esc：程序会显示这一行，请查看那台交换机后决定。")
+                               .arg(f.mac.macPending.address, lineClause(f.mac.macPending.line),
+                                    f.mac.macPending.serial));
         case MacConfirmation::Outcome::Waiting:
             break;
         }

@@ -3,9 +3,9 @@
 #include "automation/DeviceTexts.h"
 
 #include "automation/BreakIn.h"
-#include "automation/ReceivePath.h"
 #include "state/ControlMode.h"
 #include "state/Session.h"
+#include "terminal/ReceivePath.h"
 #include "textlog/LineSplitters.h"
 #include "textlog/ScriptFile.h"
 #include "textlog/SwitchLog.h"

@@ -70,6 +70,22 @@ int controlByte(int keyCode, int shift)
     }
 }
 
+bool sendControlKey(Session &f, int keyCode, int shift)
+{
+    const int byte = controlByte(keyCode, shift);
+    if (byte == 0)
+        return false;
+    f.output(QString(QChar(char16_t(byte))));
+    return true;
+}
+
+int historyStep(int keyCode, int shift)
+{
+    if (shift != 0)
+        return 0;
+    return keyCode == key::Down ? 1 : keyCode == key::Up ? -1 : 0;
+}
+
 void backspace(Session &f)
 {
     if (f.keyLine.ib >= 0 && f.keyLine.ib <= KeyLineState::kLastSlot)

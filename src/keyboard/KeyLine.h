@@ -26,6 +26,10 @@ namespace keyline
 
 // The byte a control key writes at once (Ctrl+B, X, D, E; Esc with any shift state), or 0.
 int controlByte(int keyCode, int shift);
+// Writes the byte of a control key to the port; false (nothing written) for any other key.
+bool sendControlKey(Session &f, int keyCode, int shift);
+// The history step of an unshifted Up (-1) or Down (+1); 0 for any other key.
+int historyStep(int keyCode, int shift);
 bool isCtrl(int shift, int keyCode, char letter);
 
 // Backspace: empties keybuf(ib), ib - 1 (not below 0).

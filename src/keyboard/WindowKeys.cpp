@@ -49,12 +49,9 @@ void formKeyDown(Session &f, int &keyCode, int shift)
 {
     if (f.keyLine.keyoff)
         return;
-    if (const int byte = keyline::controlByte(keyCode, shift)) {
-        f.output(QString(QChar(char16_t(byte))));
+    if (keyline::sendControlKey(f, keyCode, shift))
         return;
-    }
-    if ((keyCode == key::Down || keyCode == key::Up) && shift == 0) {
-        const int step = keyCode == key::Down ? 1 : -1;
+    if (const int step = keyline::historyStep(keyCode, shift)) {
         keyCode = 0;
         if (const auto line = keyline::historyMove(f, step))
             printboy(f, *line);

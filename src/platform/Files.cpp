@@ -164,6 +164,20 @@ bool fail(QString *error, const QFileDevice &f)
         *error = f.errorString();
     return false;
 }
+
+// Writes the text (as GB18030) to an open file and hands it to the disk.
+bool writeSynced(QFileDevice &f, const QString &text, QString *error)
+{
+    const QByteArray bytes = encodeGb18030(text);
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return fail(error, f);
+    if (syncToDisk(f.handle()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool DiskFiles::rewrite(const QString &path, const QString &text, QString *error)
@@ -185,15 +199,7 @@ bool DiskFiles::append(const QString &path, const QString &text, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return fail(error, f);
-    const QByteArray bytes = encodeGb18030(text);
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return fail(error, f);
-    if (syncToDisk(f.handle()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    return true;
+    return writeSynced(f, text, error);
 }
 
 namespace
@@ -302,12 +308,7 @@ bool DiskFiles::replaceAtomically(const QString &path, const QString &text, QStr
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return fail(error, f);
-    const QByteArray bytes = encodeGb18030(text);
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return fail(error, f);
-    if (syncToDisk(f.handle()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
+    if (!writeSynced(f, text, error)) {
         f.cancelWriting();
         return false;
     }

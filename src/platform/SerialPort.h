@@ -61,7 +61,7 @@ public:
     // OutBufferCount = 0.
     virtual void clearOutput() = 0;
     // InBufferCount: characters waiting (pulls what the system already holds first).
-    virtual int bytesAvailable() = 0;
+    virtual int charsAvailable() = 0;
     // Input: removes and returns the waiting characters, at most InputLen of them.
     virtual QString read() = 0;
 

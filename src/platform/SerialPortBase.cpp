@@ -38,7 +38,7 @@ bool SerialPortBase::open(const PortSettings &settings)
 
 QString SerialPortBase::read()
 {
-    bytesAvailable();
+    charsAvailable();
     const QString out = m_pending.take(m_inputLen);
     if (!m_pending.isEmpty())
         postNotify(); // the rest raises another receive event, as with any waiting input

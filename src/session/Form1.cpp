@@ -3,7 +3,7 @@
 #include "automation/MacListQuery.h"
 #include "automation/MacListSplit.h"
 #include "automation/MacProgramming.h"
-#include "automation/ReceivePath.h"
+#include "automation/ReceiveDispatch.h"
 #include "automation/UpgradeSequencer.h"
 #include "keyboard/ViewKeys.h"
 #include "keyboard/WindowKeys.h"

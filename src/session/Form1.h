@@ -5,8 +5,9 @@
 // Each entry point (MSComm1_OnComm, Form_Click, Timer1_Timer, ...) runs through the
 // handler gate and is a thin call into the unit of its subsystem that owns the behaviour:
 //   keyboard/    the key line, window-level and view-level keys
-//   automation/  receive dispatch and plain path, upgrade sequencer, MAC programming,
-//                MAC list query, split and pre-flight
+//   terminal/    the plain receive path of manual control and the jobs' chunk display
+//   automation/  receive dispatch, upgrade sequencer, MAC programming, MAC list query,
+//                split and pre-flight
 //   textlog/     line splitters, page printer and capture log viewer, copy-and-send
 //   modes/       mode buttons, script sending and factory reset, window layout
 //   session/     start-up and port selection (beside Form1, the only code that knows

@@ -66,7 +66,7 @@ void tellOpenFailed(Session &f, double n)
     if (!e.permissionDenied) {
         text += QStringLiteral("\r\n要让串口号固定对应一个 USB 转串口，可在 %1 的 [ports] "
                                "中写一行，例如 COM1=/dev/serial/by-id/…")
-                    .arg(f.files.path(QStringLiteral("/benchterm.ini")));
+                    .arg(f.files.path(file::settings));
         text += QStringLiteral("\r\n请改正串口号后再按回车。");
     }
     f.msgBox(text, Buttons::Ok, kBaudCaption);

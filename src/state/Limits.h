@@ -40,6 +40,7 @@ inline const QString testConfig = QStringLiteral("/test.txt");
 inline const QString eraseScript = QStringLiteral("/erase.txt");
 inline const QString viewPicture = QStringLiteral("/top.jpg");
 inline const QString backgroundPicture = QStringLiteral("\\top1.jpg");
+inline const QString settings = QStringLiteral("/benchterm.ini"); // ports, factory registry
 } // namespace file
 
 } // namespace bt

@@ -107,7 +107,7 @@ public:
 
     void write(const QString &text) override;
     void clearOutput() override;
-    int bytesAvailable() override { return int(m_input.size()); }
+    int charsAvailable() override { return int(m_input.size()); }
     QString read() override;
 
     void setCommHandler(std::function<void(int)> h) override { m_onComm = std::move(h); }

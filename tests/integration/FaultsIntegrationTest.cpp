@@ -351,7 +351,7 @@ protected:
     }
 
     // Everything that arrived has been taken by the receive path.
-    bool drained() { return h->window->port().bytesAvailable() == 0; }
+    bool drained() { return h->window->port().charsAvailable() == 0; }
 
     // After the flood the port still works: a line from the device is shown.
     void expectStillWorking()
@@ -407,7 +407,7 @@ TEST_F(Flood, TenMegabytesWaitingBeforeTheProgramReads)
         h->waitFor([&] { return device.done(); }, 120000);
         ASSERT_TRUE(device.done());
         h->pump(300);
-        waiting = h->window->port().bytesAvailable();
+        waiting = h->window->port().charsAvailable();
     });
     h->dialogs.answer(Answer::Cancel);
     clickWindow(*h); // the factory-reset question; the operator cancels

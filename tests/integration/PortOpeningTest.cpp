@@ -55,7 +55,7 @@ TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
     pty.write(gb.left(1));
     h.pump(30);
     pty.write(gb.mid(1));
-    ASSERT_TRUE(h.waitFor([&] { return f.MSComm1.bytesAvailable() >= 4; })) << h.journal.dump();
+    ASSERT_TRUE(h.waitFor([&] { return f.MSComm1.charsAvailable() >= 4; })) << h.journal.dump();
     EXPECT_EQ(f.MSComm1.read(), QStringLiteral("交换机#"));
 
     // Program to device.

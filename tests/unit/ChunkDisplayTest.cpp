@@ -1,8 +1,8 @@
 // The chunk display of the machine-control jobs keeps received chunks in the order they
 // came, so that a device prompt split over two reads is still found.
 
-#include "automation/ReceivePath.h"
 #include "fakes/Rig.h"
+#include "terminal/ReceivePath.h"
 
 #include <gtest/gtest.h>
 

@@ -41,7 +41,7 @@ TEST_P(MacListSplitCases, CutsFieldsAndListsThem)
     f.mac.mactab.set(0, 100, QStringLiteral("older list"));
     f.mac.mactab.set(1, 1, QStringLiteral("older row"));
 
-    EXPECT_EQ(devision1(f), QString());
+    devision1(f);
 
     for (const auto &[field, text] : c.cells)
         EXPECT_EQ(f.mac.mactab.at(0, field), text) << "field " << field;

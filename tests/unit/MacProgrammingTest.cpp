@@ -315,11 +315,11 @@ TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
 // At the boot prompt the MAC step splits its command, then yields to pending events once before it
 // writes: what splits another text into the line table meanwhile must not change what the switch
 // gets.
-class MacRuleMYield : public ::testing::TestWithParam<Resplitter>
+class MacCommandYield : public ::testing::TestWithParam<Resplitter>
 {
 };
 
-TEST_P(MacRuleMYield, SendsTheCommandSplitBeforeThePass)
+TEST_P(MacCommandYield, SendsTheCommandSplitBeforeThePass)
 {
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(3));
@@ -335,7 +335,7 @@ TEST_P(MacRuleMYield, SendsTheCommandSplitBeforeThePass)
     EXPECT_TRUE(rig.form->mac.macbios);
 }
 
-INSTANTIATE_TEST_SUITE_P(DuringThePass, MacRuleMYield, ::testing::ValuesIn(resplitters()),
+INSTANTIATE_TEST_SUITE_P(DuringThePass, MacCommandYield, ::testing::ValuesIn(resplitters()),
                          resplitterName<::testing::TestParamInfo<Resplitter>>);
 
 // ---- Line ends of the list ------------------------------------------------------------------

@@ -58,7 +58,7 @@ TEST_P(Receive, ShowsTheChunkByTheRules)
     for (const PortWrite &w : rig.port.writes())
         writes << w.text;
     EXPECT_EQ(writes, c.writes);
-    EXPECT_EQ(rig.port.bytesAvailable(), 0) << "every chunk is read";
+    EXPECT_EQ(rig.port.charsAvailable(), 0) << "every chunk is read";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +255,7 @@ TEST(ReceiveEvent, EmptyBufferAndOtherEventsChangeNothing)
     EXPECT_EQ(rig.view1.text(), QString());
     EXPECT_EQ(rig.label2.caption(), QStringLiteral("page"));
     EXPECT_DOUBLE_EQ(f.receive.goodgirl, 10);
-    EXPECT_EQ(rig.port.bytesAvailable(), 3) << "the other events read nothing";
+    EXPECT_EQ(rig.port.charsAvailable(), 3) << "the other events read nothing";
     EXPECT_TRUE(rig.surface.drawn().empty());
 }
 

@@ -264,7 +264,7 @@ TEST(UpgradeSequencer, NoToTheQuestionLetsThePlainPathShowWhatArrivedMeanwhile)
     EXPECT_FALSE(rig.form->mode.ctrlb);
     EXPECT_FALSE(rig.option2.value());
     EXPECT_EQ(rig.view1.text(), QStringLiteral("Loading..."));
-    EXPECT_EQ(rig.port.bytesAvailable(), 0);
+    EXPECT_EQ(rig.port.charsAvailable(), 0);
 }
 
 TEST(UpgradeSequencer, AfterTheConfigurationIsAcceptedThePlainPathRuns)
@@ -444,7 +444,7 @@ TEST(UpgradeSequencer, AReceiveEventDuringTheYieldRunsAfterTheScript)
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     EXPECT_EQ(writesWhenBoxShown, size_t(kBiosLines.size()));
     EXPECT_EQ(flagsOf(*rig.form), D);
-    EXPECT_EQ(rig.port.bytesAvailable(), 0);
+    EXPECT_EQ(rig.port.charsAvailable(), 0);
 }
 
 TEST(UpgradeSequencer, AReceiveEventWhileTheQuestionWaitsRunsAfterTheAnswer)

@@ -169,7 +169,7 @@ void QtSerialPort::pull()
         received(m_port.readAll());
 }
 
-int QtSerialPort::bytesAvailable()
+int QtSerialPort::charsAvailable()
 {
     if (m_port.isOpen() && !m_waiting) {
         m_waiting = true;

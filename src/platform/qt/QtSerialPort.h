@@ -29,7 +29,7 @@ public:
 
     void write(const QString &text) override;
     void clearOutput() override;
-    int bytesAvailable() override;
+    int charsAvailable() override;
 
 private:
     bool openDevice(const QString &path) override;

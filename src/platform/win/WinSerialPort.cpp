@@ -382,7 +382,7 @@ void WinSerialPort::pull()
         postNotify();
 }
 
-int WinSerialPort::bytesAvailable()
+int WinSerialPort::charsAvailable()
 {
     pull();
     return int(m_pending.size());

@@ -34,7 +34,7 @@ public:
 
     void write(const QString &text) override;
     void clearOutput() override;
-    int bytesAvailable() override;
+    int charsAvailable() override;
 
     struct Device; // the open handle and its reader thread (WinSerialPort.cpp)
 

@@ -1,7 +1,5 @@
-#include "automation/ReceivePath.h"
+#include "terminal/ReceivePath.h"
 
-#include "automation/MacProgramming.h"
-#include "automation/UpgradeSequencer.h"
 #include "state/Session.h"
 #include "textlog/PagePrinter.h"
 #include "textlog/SwitchLog.h"
@@ -51,12 +49,12 @@ bool isHiddenControl(const QString &s)
     return u >= 1 && u <= 31 && u != u'\n' && u != u'\r';
 }
 
-// The plain path of manual control: gather, read, and show the chunk character by
-// character with the flood, time-stamp, boot-menu, control-character and echo rules.
+} // namespace
+
 void plainReceive(Session &f)
 {
     f.delay(f.keyLine.hold * 2);
-    if (f.MSComm1.bytesAvailable() == 0)
+    if (f.MSComm1.charsAvailable() == 0)
         return;
     const QString v = f.MSComm1.read();
     const qsizetype n = v.size();
@@ -130,24 +128,6 @@ void plainReceive(Session &f)
             f.Label2.setCaption(QString());
         }
     }
-}
-
-} // namespace
-
-void onComm(Session &f)
-{
-    if (f.mode.ctrlb) {
-        if (f.mac.ctrlc) {
-            if (macStep(f))
-                return;
-        } else {
-            upgradeStep(f);
-        }
-    }
-    // The upgrade sequencer may have handed control back during this event: then what
-    // arrived meanwhile is read and shown now.
-    if (!f.mode.ctrlb)
-        plainReceive(f);
 }
 
 void chunkDisplay(Session &f, const QString &s)
