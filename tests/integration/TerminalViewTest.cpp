@@ -122,6 +122,42 @@ TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
     EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
 }
 
+// Text at 115200 baud (a read of some 460 characters every 40 ms) while the window is held
+// up once for 300 ms (a long handler, a loaded machine): the late update finds more than a
+// screenful waiting, yet that is no flood, and the view goes on showing the newest text at
+// once instead of jumping only every few seconds.
+TEST(TerminalView, ALateUpdateAtLineRateIsNoFlood)
+{
+    QPlainTextEdit edit;
+    edit.resize(500, 240);
+    edit.show();
+    QtTextView view(&edit);
+    auto read = [&](int n) {
+        const QString lines = numberedLines(n * 20, 20); // 20 lines of 23 characters
+        for (const QChar c : lines) {
+            view.setSelStart(view.length());
+            view.setSelText(QString(c));
+        }
+    };
+    int n = 0;
+    for (; n < 10; ++n) {
+        read(n);
+        pump(40);
+    }
+    // Held up: 300 ms of reads without a pass of the event loop.
+    for (int i = 0; i < 8; ++i, ++n) {
+        read(n);
+        QThread::msleep(40);
+    }
+    for (int i = 0; i < 5; ++i, ++n) {
+        read(n);
+        pump(40);
+    }
+    EXPECT_TRUE(edit.toPlainText().endsWith(
+        QStringLiteral("line %1 of the flood\n").arg(n * 20 - 1, 5, 10, QChar(u'0'))))
+        << "the view stopped following the text after the late update";
+}
+
 // One long chunk and then nothing (the echo of a direct send, output that waited behind a
 // message box): the widget shows its bottom at once and all of it shortly after, although
 // no more text comes to end the flood.

@@ -5,8 +5,15 @@
 #include "RealWindow.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <vector>
 
 namespace bt::test
 {
@@ -174,6 +181,104 @@ TEST_F(Screens, StreamedTextShowsOnBothScreensAndUnderTheView)
     const QImage back = settled();
     keep(back, QStringLiteral("picture-screen-again"));
     EXPECT_GT(inked(back, area), blank + 1500) << "the text drawn under the view is missing";
+}
+
+// Text at a USB serial adapter's pace (a packet of 62 characters every 5.4 ms: 115200 baud)
+// in the terminal view: the view keeps up while it streams (an update about every 100 ms at
+// most, so nothing shows later than that after it came), shows the last text within about
+// 100 ms once the stream stops, and then holds all of it, from its first line to its last.
+TEST_F(Screens, TheViewKeepsUpWithAUsbAdaptersPaceAndHoldsAllOfIt)
+{
+    start();
+    openPort();
+    click(Ctl::Txt);
+    const QRect view = rect(Ctl::View);
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * 11520; ++i)
+        text += "usb " + QByteArray::number(1000 + i) + " interface GigabitEthernet0/" +
+                QByteArray::number(i % 48) + " description uplink\r\n";
+    text += "usb-end-of-stream";
+    const QImage before = settled();
+
+    // The adapter's packets on a schedule of their own; the times are the wall clock's (ms).
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> firstWrite{-1}, lastWrite{-1};
+    std::thread adapter([&] {
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        for (qsizetype at = 0; at < text.size(); at += 62) {
+            device(text.mid(at, 62));
+            if (at == 0)
+                firstWrite = clock.elapsed();
+            next.tv_nsec += 5400000;
+            if (next.tv_nsec >= 1000000000) {
+                next.tv_nsec -= 1000000000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+        lastWrite = clock.elapsed();
+    });
+    // When the view changed, grab by grab, until it has been still for a second after the
+    // last packet.
+    std::vector<qint64> changes;
+    QImage last = before.copy(view);
+    int grabs = 0;
+    while (lastWrite < 0 || clock.elapsed() < lastWrite + 1000) {
+        const QImage now = x->grab(win, view);
+        ++grabs;
+        const qint64 t = clock.elapsed();
+        if (now != last)
+            changes.push_back(t);
+        last = now;
+        if (clock.elapsed() > 30000)
+            break;
+    }
+    adapter.join();
+    ASSERT_FALSE(changes.empty()) << "the view showed nothing of the stream";
+    std::vector<qint64> gaps;
+    for (size_t i = 1; i < changes.size() && changes[i] <= lastWrite; ++i)
+        gaps.push_back(changes[i] - changes[i - 1]);
+    const qint64 first = changes.front() - firstWrite;
+    const qint64 end = changes.back() - lastWrite;
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 median = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+    const qint64 longest = gaps.empty() ? 0 : gaps.back();
+    std::printf("USB pace: %d grabs in %lld ms; first text after %lld ms, updates every %lld ms "
+                "(median, longest %lld ms), the last text after %lld ms\n",
+                grabs, static_cast<long long>(clock.elapsed()), static_cast<long long>(first),
+                static_cast<long long>(median), static_cast<long long>(longest),
+                static_cast<long long>(end));
+    // About 100 ms, with room for a shared machine: the receive path gathers for 40 ms
+    // before it reads, and a grab of the window takes a few ms of its own.
+    EXPECT_LE(first, 200) << "the first text came late";
+    EXPECT_LE(median, 110) << "the view updates too seldom while text streams";
+    EXPECT_LE(longest, 300) << "the view stood still while text streamed";
+    EXPECT_LE(end, 200) << "the last text came late";
+    keep(settled(), QStringLiteral("usb-pace-end"));
+
+    // All of it: the first line at the view's top, the last at its bottom; each copied and
+    // sent to the device (a right click pastes the selection, Enter sends it).
+    x->key(QStringLiteral("Home"), {QStringLiteral("Control_L")});
+    const QImage top = settled();
+    x->drag(win, view.topLeft() + QPoint(3, 18), QPoint(view.right() - 40, view.top() + 18));
+    ASSERT_FALSE(waitChange(top, view, 100).isNull()) << "the drag selected nothing";
+    clickAt(view.center(), 3);
+    x->key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitWire("\r").contains("usb 1000 interface GigabitEthernet0/0"))
+        << "the stream's first line is not in the view";
+    x->key(QStringLiteral("End"), {QStringLiteral("Control_L")});
+    const QImage bottom = settled();
+    // From the end of the last line (above the horizontal scroll bar) up over the lines
+    // before it.
+    x->drag(win, QPoint(view.right() - 40, view.bottom() - 50),
+            QPoint(view.left() + 3, view.bottom() - 120));
+    ASSERT_FALSE(waitChange(bottom, view, 100).isNull()) << "the drag selected nothing";
+    clickAt(view.center(), 3);
+    x->key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitWire("usb-end-of-stream").contains("usb-end-of-stream"))
+        << "the stream's last line is not in the view";
 }
 
 // The status (at start-up: where the program folder is) shows in the line under the working

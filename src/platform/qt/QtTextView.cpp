@@ -23,7 +23,11 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
         const qint64 since = m_sinceSync.isValid() ? m_sinceSync.elapsed() : kFloodFrameMs;
         const bool ended = m_heldBack && !m_changed;
         m_changed = false;
-        const bool flood = !ended && added > kFloodChars;
+        // What came since the last update counts, also what a clear of the view took away
+        // again; an update up to half a second late is judged by its rate. A first burst of
+        // more than that is a flood too.
+        const qint64 floodChars = kFloodCharsPerSecond * std::min<qint64>(since, 500) / 1000;
+        const bool flood = !ended && added > kFloodChars && m_arrived > floodChars;
         if (flood && since < kFloodFrameMs) {
             m_heldBack = true;
             m_syncTimer.start(int(std::min<qint64>(kFloodQuietMs, kFloodFrameMs - since)));
@@ -42,6 +46,7 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
 
 void QtTextView::setText(const QString &text)
 {
+    m_arrived += text.size();
     m_model.setText(text);
     m_rebuild = true;
     scheduleSync();
@@ -49,6 +54,7 @@ void QtTextView::setText(const QString &text)
 
 void QtTextView::setSelText(const QString &text)
 {
+    m_arrived += text.size();
     const int at = m_model.insert(text);
     if (at < m_synced)
         m_rebuild = true;
@@ -142,6 +148,7 @@ void QtTextView::sync(bool tailOnly)
     m_syncTimer.stop();
     m_syncDue = false;
     m_heldBack = false;
+    m_arrived = 0;
     m_sinceSync.start();
     const QString &t = m_model.text();
     QScrollBar *bar = m_w->verticalScrollBar();

@@ -3,12 +3,14 @@
 // a plain string (TextModel), cheap to append to; the widget is brought up to date once
 // per burst of changes, appending only what was added when the change was a plain append:
 // at the next pass of the event loop after a quiet spell, and at most once per frame
-// (kFrameMs) while text keeps coming. A flood, more than kFloodChars between two updates,
+// (kFrameMs) while text keeps coming. A flood, more than kFloodChars
+// between two updates and faster than kFloodCharsPerSecond (more than 115200 baud brings),
 // is shown every kFloodFrameMs, its first burst at once and its end kFloodQuietMs after
-// the last text: nobody reads text that fast. While the flood lasts, an update that has to
-// rebuild the widget (the receive path clears the view at every long chunk) puts in only
-// the lines that fill the view from the bottom; the whole text follows at the flood's end,
-// also when that end is the one long chunk the flood was.
+// the last text: nobody reads text that fast. An update that comes late (a long handler,
+// a loaded machine) to text at line rate is no flood. While the flood lasts, an update
+// that has to rebuild the widget (the receive path clears the view at every long chunk)
+// puts in only the lines that fill the view from the bottom; the whole text follows at the
+// flood's end, also when that end is the one long chunk the flood was.
 // Line ends show as line breaks (CR LF, lone CR and lone LF alike); NUL and the other
 // control characters show as nothing. Typing never edits the view: the device's echo, shown
 // by the receive path, is what the operator sees.
@@ -52,6 +54,7 @@ public:
     static QString displayText(QStringView raw, QChar previousRaw = QChar());
     static constexpr int kFrameMs = 33;
     static constexpr int kFloodChars = 2000;
+    static constexpr qint64 kFloodCharsPerSecond = 16000;
     static constexpr int kFloodFrameMs = 4000;
     static constexpr int kFloodQuietMs = 100;
 
@@ -70,6 +73,7 @@ private:
     QTimer m_syncTimer;
     bool m_syncDue = false;    // m_syncTimer runs (asked per received character)
     bool m_changed = false;    // text came since the timer last fired
+    qint64 m_arrived = 0;      // characters put in since the last update
     bool m_heldBack = false;   // the timer last held a flood's update back
     QElapsedTimer m_sinceSync; // time since the widget was last brought up to date
 };
