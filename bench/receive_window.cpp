@@ -2,10 +2,13 @@
 //
 // The real benchterm runs under an Xvfb of its own with a pseudo-terminal as COM1; the port
 // is opened through the window as an operator does. A switch printing its configuration is
-// played at 115200 baud (11520 characters a second, paced every millisecond) for a while on
-// the picture screen and then in the terminal view, and the program's share of one core is
-// printed for each. xterm running picocom on a pseudo-terminal, on an Xvfb of the same
-// kind, gets the same paced text; its share is that of both processes together. Last, the
+// played at 115200 baud for a while on the picture screen and then in the terminal view, at
+// two feeds: as a 16550 UART's FIFO hands it over (11520 characters a second, written every
+// millisecond) and as a USB serial adapter does (a packet of 62 characters every 5.4 ms, a
+// full packet before the adapter's latency timer runs out). The program's share of one core
+// is printed for each. xterm running picocom on a pseudo-terminal, on an Xvfb of the same
+// kind, gets the same paced text at both feeds; its share is that of both processes
+// together. Last, the
 // program takes a flood (as fast as it reads) in the terminal view and a smaller one on the
 // picture screen: CPU seconds per MB shown. A flood runs at the page printer's pace (its
 // pause at each full page), some 25 KB/s.
@@ -33,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +56,17 @@ QString g_perfDir;                        // --perf DIR: a perf profile of the p
 int g_perfHz = 1000;                      // --perf-hz N: its samples a second
 bool g_floodOnly = false;                 // --only flood: no paced phases, no xterm
 constexpr double kCharsPerSecond = 11520; // 115200 baud, 8N1
+
+// How the text reaches the port: every period, what is due at line rate (packet 0) or a
+// packet of a fixed size.
+struct Feed {
+    const char *name;
+    qint64 periodNs;
+    qsizetype packet;
+};
+constexpr Feed kUartFeed{"1 ms (UART FIFO)", 1000000, 0};
+constexpr Feed kUsbFeed{"62 chars / 5.4 ms (USB adapter)", 5400000, 62};
+constexpr std::array<Feed, 2> kFeeds{kUartFeed, kUsbFeed};
 
 // Nanoseconds of CPU run by the process's threads so far.
 qint64 cpuNs(int pid)
@@ -105,8 +120,8 @@ struct Share {
     double chars = 0; // characters written
 };
 
-// Writes the text cyclically at line rate for the time, measuring the CPU of both groups.
-Share paced(Pty &pty, const Cpu &program, const Cpu &xserver, double seconds)
+// Writes the text cyclically at the feed for the time, measuring the CPU of both groups.
+Share paced(Pty &pty, const Cpu &program, const Cpu &xserver, double seconds, const Feed &feed)
 {
     const QByteArray text = switchText();
     qsizetype at = 0;
@@ -118,7 +133,8 @@ Share paced(Pty &pty, const Cpu &program, const Cpu &xserver, double seconds)
         const qint64 elapsed = nowNs() - t0;
         if (elapsed >= qint64(seconds * 1e9))
             break;
-        const qint64 due = qint64(double(elapsed) * kCharsPerSecond / 1e9);
+        const qint64 due = feed.packet > 0 ? written + feed.packet
+                                           : qint64(double(elapsed) * kCharsPerSecond / 1e9);
         QByteArray chunk;
         while (written + chunk.size() < due) {
             const qsizetype n = std::min<qsizetype>(due - written - chunk.size(), text.size() - at);
@@ -127,8 +143,8 @@ Share paced(Pty &pty, const Cpu &program, const Cpu &xserver, double seconds)
         }
         pty.write(chunk);
         written += chunk.size();
-        next.tv_nsec += 1000000;
-        if (next.tv_nsec >= 1000000000) {
+        next.tv_nsec += feed.periodNs;
+        while (next.tv_nsec >= 1000000000) {
             next.tv_nsec -= 1000000000;
             ++next.tv_sec;
         }
@@ -220,7 +236,7 @@ private:
 };
 
 struct Results {
-    Share picture, view, classic;
+    std::array<Share, 2> picture, view, classic; // by feed
     double floodPicture = -1, floodView = -1;
 };
 Results g_results;
@@ -246,9 +262,10 @@ TEST_F(ReceiveWindow, Benchterm)
 
     // The picture screen is the one shown after start-up.
     quiet(program);
-    if (!g_floodOnly) {
-        const Profile profile(int(app.processId()), QStringLiteral("picture"));
-        g_results.picture = paced(*pty, program, xserver, g_seconds);
+    for (size_t i = 0; i < kFeeds.size() && !g_floodOnly; ++i) {
+        const Profile profile(int(app.processId()), QStringLiteral("picture-%1").arg(i));
+        g_results.picture[i] = paced(*pty, program, xserver, g_seconds, kFeeds[i]);
+        quiet(program);
     }
     const QImage picture = settled();
     keepScreen(picture, QStringLiteral("benchterm-picture-paced"));
@@ -257,9 +274,10 @@ TEST_F(ReceiveWindow, Benchterm)
     x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
     ASSERT_FALSE(waitChange(picture, rect(Ctl::View)).isNull()) << "the view did not show";
     quiet(program);
-    if (!g_floodOnly) {
-        const Profile profile(int(app.processId()), QStringLiteral("view"));
-        g_results.view = paced(*pty, program, xserver, g_seconds);
+    for (size_t i = 0; i < kFeeds.size() && !g_floodOnly; ++i) {
+        const Profile profile(int(app.processId()), QStringLiteral("view-%1").arg(i));
+        g_results.view[i] = paced(*pty, program, xserver, g_seconds, kFeeds[i]);
+        quiet(program);
     }
     {
         const Profile profile(int(app.processId()), QStringLiteral("flood-view"));
@@ -309,7 +327,10 @@ TEST(ClassicTerminal, XtermWithPicocom)
     const Cpu xserver{{xvfb.pid()}};
     QThread::msleep(1000);
     quiet(both);
-    g_results.classic = paced(pty, both, xserver, g_seconds);
+    for (size_t i = 0; i < kFeeds.size(); ++i) {
+        g_results.classic[i] = paced(pty, both, xserver, g_seconds, kFeeds[i]);
+        quiet(both);
+    }
     // What xterm showed, kept beside the program's screens.
     XInput x(xvfb.display());
     const auto windows = x.windows();
@@ -325,6 +346,7 @@ TEST(ClassicTerminal, XtermWithPicocom)
 void printResults()
 {
     const Results &r = g_results;
+    bool met = true;
     if (!g_floodOnly) {
         std::printf(
             "\nReceive display at 115200 baud, %.0f s each (%% of one core; X server beside)\n",
@@ -333,23 +355,30 @@ void printResults()
             std::printf("  %-34s %6.2f %%   (X server %5.2f %%, %.0f chars)\n", what, s.program,
                         s.xserver, s.chars);
         };
-        line("benchterm, picture screen", r.picture);
-        line("benchterm, terminal view", r.view);
-        line("xterm + picocom", r.classic);
+        for (size_t i = 0; i < kFeeds.size(); ++i) {
+            std::printf(" fed %s\n", kFeeds[i].name);
+            line("benchterm, picture screen", r.picture[i]);
+            line("benchterm, terminal view", r.view[i]);
+            line("xterm + picocom", r.classic[i]);
+            const bool ok = r.picture[i].program <= r.classic[i].program &&
+                            r.view[i].program <= r.classic[i].program;
+            std::printf("  %-34s %s\n", "both screens <= xterm + picocom", ok ? "yes" : "NO");
+            met = met && ok;
+        }
     }
     std::printf("Flood (CPU seconds per MB, program only)\n");
     std::printf("  %-34s %6.3f CPU-s/MB (%.0f MB)\n", "benchterm, terminal view", r.floodView,
                 g_floodMb);
     std::printf("  %-34s %6.3f CPU-s/MB (%.0f MB)\n", "benchterm, picture screen", r.floodPicture,
                 g_floodPictureMb);
-    const bool met = r.picture.program <= r.classic.program &&
-                     r.view.program <= r.classic.program && r.floodView >= 0 && r.floodView < 0.3 &&
-                     r.floodPicture >= 0 && r.floodPicture < 0.3;
+    met =
+        met && r.floodView >= 0 && r.floodView < 0.3 && r.floodPicture >= 0 && r.floodPicture < 0.3;
     if (g_floodOnly)
         std::printf("Goal not judged: the paced phases did not run\n");
     else
-        std::printf("Goal (both screens <= xterm + picocom, flood < 0.3 CPU-s/MB): %s\n",
-                    met ? "met" : "NOT met");
+        std::printf(
+            "Goal (both screens <= xterm + picocom at both feeds, flood < 0.3 CPU-s/MB): %s\n",
+            met ? "met" : "NOT met");
 }
 
 } // namespace

@@ -376,10 +376,12 @@ void XInput::close(unsigned long window)
     XSync(d, False);
 }
 
-QImage XInput::grab(unsigned long window)
+QImage XInput::grab(unsigned long window, const QRect &area)
 {
     Display *d = dpyOf(m_dpy);
-    const QRect g = geometry(window);
+    QRect g = geometry(window);
+    if (!area.isNull())
+        g = area.translated(g.topLeft()).intersected(g);
     if (g.isEmpty())
         return {};
     // From the root: what the screen shows there, other windows over it included.
@@ -388,8 +390,19 @@ QImage XInput::grab(unsigned long window)
     if (!img)
         return {};
     QImage out(g.width(), g.height(), QImage::Format_RGB32);
+    // A 32-bit image in the usual byte order is copied a line at a time.
+    const bool plain = img->bits_per_pixel == 32 && img->byte_order == LSBFirst &&
+                       img->red_mask == 0xff0000 && img->green_mask == 0xff00 &&
+                       img->blue_mask == 0xff;
     for (int y = 0; y < g.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        if (plain) {
+            const auto *from =
+                reinterpret_cast<const quint32 *>(img->data + y * img->bytes_per_line);
+            for (int x = 0; x < g.width(); ++x)
+                line[x] = 0xff000000u | from[x];
+            continue;
+        }
         for (int x = 0; x < g.width(); ++x) {
             const unsigned long p = XGetPixel(img, x, y);
             line[x] = qRgb(int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8),

@@ -92,8 +92,9 @@ public:
     // Asks the window to close, as a window manager does when its close button is clicked
     // (WM_DELETE_WINDOW); the program may refuse.
     void close(unsigned long window);
-    // What the screen shows of the window now.
-    QImage grab(unsigned long window);
+    // What the screen shows of the window now; of a part of it when an area (window
+    // coordinates) is given.
+    QImage grab(unsigned long window, const QRect &area = QRect());
     // Sends everything queued to the server and waits until it was processed.
     void sync();
 
