@@ -45,7 +45,7 @@ void BM_TabScan(benchmark::State &state)
     Harness h;
     Form1 &f = h.window->form();
     routeKey(f, 'F', key::CtrlMask, 6); // to the terminal view
-    f.RichTextBox1.setText(QString(qsizetype(state.range(0)), u'x'));
+    f.ui.RichTextBox1.setText(QString(qsizetype(state.range(0)), u'x'));
     for (auto _ : state) {
         routeKey(f, key::Tab, 0, key::Tab);
         benchmark::DoNotOptimize(f.keyLine.ntf.size());

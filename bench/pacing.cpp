@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     Harness h;
     h.openPort(4, {Answer::Yes});
     Form1 &f = h.window->form();
-    if (!f.MSComm1.isOpen()) {
+    if (!f.ui.MSComm1.isOpen()) {
         std::fprintf(stderr, "the port did not open\n");
         return 2;
     }
@@ -192,7 +192,7 @@ int main(int argc, char **argv)
         QTimer poll;
         poll.setInterval(250);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!f.Timer1.isEnabled() || device.count() >= size_t(kLines))
+            if (!f.ui.Timer1.isEnabled() || device.count() >= size_t(kLines))
                 loop.quit();
         });
         const double cpu0 = threadCpuMs();

@@ -200,12 +200,12 @@ double query1(Session &f, const QString &qqrs)
     // records at CR LF.
     f.mac.macListLineEndsChanged = false;
     if (!list.text.isEmpty())
-        f.RichTextBox2.setText(withCrLf(list.text, nullptr, &f.mac.macListLineEndsChanged) +
-                               QStringLiteral("\r\n"));
+        f.ui.RichTextBox2.setText(withCrLf(list.text, nullptr, &f.mac.macListLineEndsChanged) +
+                                  QStringLiteral("\r\n"));
     else
         f.msgBox(QStringLiteral("请再打开文件！"), Buttons::Ok);
 
-    f.RichTextBox3.setText(QStringLiteral("\r\n"));
+    f.ui.RichTextBox3.setText(QStringLiteral("\r\n"));
     QString failures;
     rewriteListing(f, file::macRecords, QStringLiteral("\r\r\n"), &failures);
 
@@ -213,13 +213,13 @@ double query1(Session &f, const QString &qqrs)
     while (lead < qqrs.size() && qqrs.at(lead) == u' ')
         ++lead;
     const QString key = qqrs.mid(lead).toLower();
-    const QString t = lowered(f.RichTextBox2.text());
+    const QString t = lowered(f.ui.RichTextBox2.text());
 
     const Occurrences o = collect(t, key, qqrs.size());
     if (o.any > 0) {
-        f.RichTextBox1.setVisible(false);
-        f.RichTextBox2.setVisible(false);
-        f.RichTextBox3.setVisible(true);
+        f.ui.RichTextBox1.setVisible(false);
+        f.ui.RichTextBox2.setVisible(false);
+        f.ui.RichTextBox3.setVisible(true);
     }
     if (o.stored > kMaxOccurrences) {
         reportListingFailures(f, failures);
@@ -262,14 +262,14 @@ double query1(Session &f, const QString &qqrs)
     std::fill(f.mac.qrecLine.begin() + k + 1, f.mac.qrecLine.end(), -1);
     rewriteListing(f, file::macRecords, result, &failures);
     reportListingFailures(f, failures);
-    f.RichTextBox3.setText(result);
+    f.ui.RichTextBox3.setText(result);
     f.mac.lmc = double(k);
     return double(k);
 }
 
 void richTextBox3DblClick(Session &f)
 {
-    f.RichTextBox3.setVisible(false);
+    f.ui.RichTextBox3.setVisible(false);
 }
 
 } // namespace bt

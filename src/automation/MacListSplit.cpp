@@ -78,7 +78,7 @@ QString splitRecord(Session &f, long long r, const QString &s)
 
 void devision1(Session &f)
 {
-    f.RichTextBox3.setText(QString());
+    f.ui.RichTextBox3.setText(QString());
     QString failures;
     rewriteListing(f, file::macFields, QStringLiteral("\r\r\n"), &failures);
     if (f.mac.lmc <= 0) {
@@ -97,9 +97,9 @@ void devision1(Session &f)
     }
     rewriteListing(f, file::macFields, listing, &failures);
     reportListingFailures(f, failures);
-    f.RichTextBox3.setText(listing);
-    f.window.setCaption(QStringLiteral("Orvella 串口通信    ") +
-                        QString::number(qint64(f.mac.lmc)) + QStringLiteral("   "));
+    f.ui.RichTextBox3.setText(listing);
+    f.ui.window.setCaption(QStringLiteral("Orvella 串口通信    ") +
+                           QString::number(qint64(f.mac.lmc)) + QStringLiteral("   "));
 }
 
 } // namespace bt

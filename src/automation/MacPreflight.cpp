@@ -89,7 +89,7 @@ QString refusal(const Session &f, const std::vector<MacRowFault> &faults)
 
 void refuse(Session &f, const QString &text)
 {
-    f.Label1.setCaption(text);
+    f.ui.Label1.setCaption(text);
     f.msgBox(text, Buttons::Ok);
 }
 

@@ -95,7 +95,7 @@ void stopMacRun(Session &f, MacStop reason)
 // The operator reads why in Label1 and in a message box.
 void tell(Session &f, const QString &text)
 {
-    f.Label1.setCaption(text);
+    f.ui.Label1.setCaption(text);
     f.msgBox(text, Buttons::Ok);
 }
 
@@ -110,7 +110,7 @@ void refuseStart(Session &f, const QString &text)
 // why. Returns true: the receive event ends here.
 bool stopRun(Session &f, const QString &text)
 {
-    f.Timer2.setEnabled(false);
+    f.ui.Timer2.setEnabled(false);
     stopMacRun(f, MacStop::Over);
     tell(f, text);
     return true;
@@ -130,9 +130,9 @@ bool saveHeldRow(Session &f, QString *why)
 bool recordSwitch(Session &f, const QString &chunk)
 {
     const SentRow sent = f.mac.macPending;
-    f.Timer2.setEnabled(false);
-    f.RichTextBox1.setText(QString());
-    f.surface.cls();
+    f.ui.Timer2.setEnabled(false);
+    f.ui.RichTextBox1.setText(QString());
+    f.ui.surface.cls();
     f.mac.macna = double(sent.row) + 1;
     const QString n = QString::number(qint64(f.mac.macna));
     const QString line = lineText(sent.line);
@@ -158,12 +158,12 @@ bool recordSwitch(Session &f, const QString &chunk)
     closeSwitchLog(f);
 
     const QString written = QStringLiteral("已写入%1的MAC地址：").arg(line);
-    f.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
-                        QStringLiteral("序列号为:") + serial);
-    f.Label1.setFontSize(20);
-    f.Label1.setCaption(written + address +
-                        QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial +
-                        QStringLiteral("\r\n\r\n") + macRowsLeft(f));
+    f.ui.window.setCaption(QStringLiteral("Orvella 串口通信  ") + written + address +
+                           QStringLiteral("序列号为:") + serial);
+    f.ui.Label1.setFontSize(20);
+    f.ui.Label1.setCaption(written + address +
+                           QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial +
+                           QStringLiteral("\r\n\r\n") + macRowsLeft(f));
     switchDone(f);
     f.mac.macnaUnsaved = !counted;
 
@@ -212,14 +212,14 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         openSwitchLog(f, serial, chunk);
     f.receive.showEcho();
     const QString command =
-        (f.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ")) +
+        (f.ui.RichTextBox1.contains(kVersionTwo) ? QStringLiteral("M ") : QStringLiteral("m ")) +
         address;
     const std::vector<QString> lines = bsfunLines(f, command + QStringLiteral("\r\n"));
-    f.Timer2.setEnabled(true);
-    f.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
+    f.ui.Timer2.setEnabled(true);
+    f.ui.Label1.setCaption(QStringLiteral(" MAC 正在写入------"));
     const long long line = listLine(f, row);
     if (address.size() <= 16) {
-        f.Label1.setCaption(
+        f.ui.Label1.setCaption(
             QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
         stopMacRun(f, MacStop::Over);
         return true;
@@ -230,9 +230,9 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
     // What ran in the pass may have switched MAC programming off (and on again, with another
     // list), left machine control or moved the row: then this prompt is not this run's.
     if (!f.mac.ctrlc || !f.mode.ctrlb || f.mac.macbios || f.mac.macRunEpoch != epoch ||
-        currentRow(f) != row || f.mac.mactab.at(row, 2) != address || !f.MSComm1.isOpen()) {
+        currentRow(f) != row || f.mac.mactab.at(row, 2) != address || !f.ui.MSComm1.isOpen()) {
         if (!f.mac.macbios)
-            f.Timer2.setEnabled(false);
+            f.ui.Timer2.setEnabled(false);
         return true;
     }
     // A spent address never leaves again, whatever put the run back on this row.
@@ -261,7 +261,7 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
         f.macLedger.recordUnsent(sent, refusal.section(QStringLiteral("\r\n"), 0, 0), &ignored);
         // The switch waits at its prompt unprogrammed: the next run starts from its next
         // boot, not from this prompt.
-        f.RichTextBox1.setText(QString());
+        f.ui.RichTextBox1.setText(QString());
         return stopRun(f, refusal + QStringLiteral("交换机停在启动菜单，继续前请重启交换机。"));
     }
     f.mac.macPending = sent;
@@ -276,8 +276,8 @@ bool sendAddress(Session &f, const QString &address, const QString &chunk)
 // says nothing of where the switch is now.
 bool atBootPrompt(const Session &f)
 {
-    const qsizetype prompt = f.RichTextBox1.lastIndexOf(kBootPrompt);
-    return prompt >= 0 && prompt > f.RichTextBox1.lastIndexOf(kBiosBooting);
+    const qsizetype prompt = f.ui.RichTextBox1.lastIndexOf(kBootPrompt);
+    return prompt >= 0 && prompt > f.ui.RichTextBox1.lastIndexOf(kBiosBooting);
 }
 
 // The counter file's row, or the row held when the file has gone missing or cannot be read.
@@ -353,7 +353,7 @@ bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &re
     for (size_t i = 0; i < open.size(); ++i) {
         const SentRow &s = open[i];
         const QString text = unconfirmedText(s, i, open.size());
-        f.Label1.setCaption(text);
+        f.ui.Label1.setCaption(text);
         if (f.msgBox(text, Buttons::YesNo, kAppTitle, DefaultButton::Second) != Answer::Yes) {
             refuseStart(f, QStringLiteral("MAC导入升级没有开启：MAC地址 %1（%2序列号“%3”）"
                                           "已发送，没有收到确认。查看那台交换机后再按 Esc。")
@@ -374,7 +374,7 @@ bool settleUnconfirmed(Session &f, std::vector<SentRow> sends, const QString &re
     if (!open.empty()) {
         // The switch on the line was given up with its row.
         f.upgrade.clearOsBreakIn();
-        f.RichTextBox1.setText(QString());
+        f.ui.RichTextBox1.setText(QString());
     }
     return true;
 }
@@ -474,7 +474,7 @@ void macSwitchOn(Session &f)
         return;
     if (query1(f, QStringLiteral("00")) == kListRefused) {
         stopMacRun(f, MacStop::NotStarted);
-        f.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
+        f.ui.Label1.setCaption(QStringLiteral("MAC地址列表没有加载，MAC导入升级没有开启。"));
         return;
     }
     devision1(f);
@@ -512,7 +512,7 @@ void macSwitchOn(Session &f)
     QString started = QStringLiteral("MAC开始导入升级！") + macRowsLeft(f);
     if (f.mac.macListLineEndsChanged)
         started += QStringLiteral("\r\n（MAC地址列表的行尾不是 CR LF，已按每行一条读入。）");
-    f.Label1.setCaption(started);
+    f.ui.Label1.setCaption(started);
 }
 
 // The first value of "/macna.txt" as a number; 0 when the file is missing, unreadable,
@@ -551,9 +551,9 @@ void macSwitch(Session &f, int &keyAscii)
 {
     if (f.mac.ctrlc) {
         stopMacRun(f, MacStop::Esc);
-        f.Label1.setCaption(QString());
-        f.Label1.setFontSize(18);
-        f.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
+        f.ui.Label1.setCaption(QString());
+        f.ui.Label1.setFontSize(18);
+        f.ui.Label1.setCaption(QStringLiteral("退出MAC导入升级！"));
         return;
     }
     keyAscii = 0;
@@ -563,7 +563,7 @@ void macSwitch(Session &f, int &keyAscii)
 bool macStep(Session &f)
 {
     f.delay(3);
-    const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
+    const QString s = f.ui.MSComm1.isOpen() ? f.ui.MSComm1.read() : QString();
     chunkDisplay(f, s);
 
     // Only what the switch printed after its MAC command (and its echo) confirms it.
@@ -585,7 +585,7 @@ bool macStep(Session &f)
     const QString address = f.mac.mactab.at(currentRow(f), 2);
     if (atBootPrompt(f) && !f.mac.macbios)
         return sendAddress(f, address, s);
-    if (!f.mac.macbios && f.RichTextBox1.contains(kBiosBooting) && !f.upgrade.rongchuoos) {
+    if (!f.mac.macbios && f.ui.RichTextBox1.contains(kBiosBooting) && !f.upgrade.rongchuoos) {
         openSwitchLog(f, f.mac.mactab.at(currentRow(f), 1), s);
         breakIn(f);
         f.upgrade.markOsBreakIn();
@@ -595,8 +595,8 @@ bool macStep(Session &f)
 
 void timer2Tick(Session &f)
 {
-    f.Label1.setCaption(QStringLiteral("MAC地址自动化写入中断，请检查重试！"));
-    f.Timer2.setEnabled(false);
+    f.ui.Label1.setCaption(QStringLiteral("MAC地址自动化写入中断，请检查重试！"));
+    f.ui.Timer2.setEnabled(false);
 }
 
 bool macMayClose(Session &f)

@@ -49,13 +49,13 @@ QString unusableReport(const Script &s)
 
 bool showsReportAbout(const Session &f, const Script &s)
 {
-    const QString caption = f.Label1.caption();
+    const QString caption = f.ui.Label1.caption();
     return caption.endsWith(kReportTail) && caption.contains(s.name);
 }
 
 void clearView(Session &f)
 {
-    f.RichTextBox1.setText(QString());
+    f.ui.RichTextBox1.setText(QString());
 }
 
 void handBack(Session &f)
@@ -66,13 +66,13 @@ void handBack(Session &f)
 
 bool viewHas(const Session &f, const QString &text)
 {
-    return f.RichTextBox1.contains(text);
+    return f.ui.RichTextBox1.contains(text);
 }
 
 // "[OK]": the switch accepted the test configuration.
 void configurationAccepted(Session &f)
 {
-    f.surface.cls();
+    f.ui.surface.cls();
     clearView(f);
     f.upgrade.configbo = false;
     f.upgrade.configrestart = false;
@@ -86,12 +86,12 @@ void configurationAccepted(Session &f)
 void loginPrompt(Session &f, const Script &test)
 {
     if (!test.usable()) {
-        f.Label1.setCaption(unusableReport(test));
+        f.ui.Label1.setCaption(unusableReport(test));
         return;
     }
     // A file put in place after a complaint: the complaint goes.
     if (showsReportAbout(f, test))
-        f.Label1.setCaption(QString());
+        f.ui.Label1.setCaption(QString());
     f.receive.showEcho();
     sendLines(f, bsfunLines(f, test.read.text), ClearAt::AfterWrite);
     f.upgrade.configrestart = true;
@@ -102,17 +102,17 @@ void loginPrompt(Session &f, const Script &test)
 void osFinished(Session &f)
 {
     f.upgrade.resetStages();
-    f.surface.cls();
+    f.ui.surface.cls();
     clearView(f);
-    f.Timer3.setEnabled(false);
+    f.ui.Timer3.setEnabled(false);
     f.upgrade.alo = 0;
-    f.Label1.setCaption(QStringLiteral("BIOS and OS 升级完毕！"));
+    f.ui.Label1.setCaption(QStringLiteral("BIOS and OS 升级完毕！"));
     const Answer a =
         f.msgBox(QStringLiteral("\r\n重启交换机后，在恢复人工控制之前，是否导入配置文件？"),
                  Buttons::YesNo, QStringLiteral("Orvella串口通信2012"));
     f.output(kCtrlE);
     f.clearOutput();
-    f.Label1.setCaption(QString());
+    f.ui.Label1.setCaption(QString());
     if (a == Answer::Yes)
         f.upgrade.configbo = true;
     else
@@ -125,15 +125,15 @@ bool scriptAtBootPrompt(Session &f, const Script &script, const QString &busyCap
                         Timer *watchdog)
 {
     if (!script.usable()) {
-        f.Label1.setCaption(unusableReport(script));
+        f.ui.Label1.setCaption(unusableReport(script));
         return false;
     }
     f.receive.showEcho();
     const std::vector<QString> lines = bsfunLines(f, script.read.text);
     // Receive events that arrive now are held and run after this step.
     f.doEvents();
-    f.Label1.setFontSize(kBusyFontSize);
-    f.Label1.setCaption(busyCaption);
+    f.ui.Label1.setFontSize(kBusyFontSize);
+    f.ui.Label1.setCaption(busyCaption);
     if (watchdog)
         watchdog->setEnabled(true);
     sendLines(f, lines, ClearAt::AfterWrite);
@@ -145,7 +145,7 @@ void biosFinished(Session &f)
 {
     const bool powerCycle = viewHas(f, kPowerCycle);
     clearView(f);
-    f.surface.cls();
+    f.ui.surface.cls();
     f.upgrade.biosos = true;
     if (powerCycle) {
         f.msgBox(QStringLiteral("bios升级完毕！\r\n"
@@ -168,7 +168,7 @@ void upgradeStep(Session &f)
     f.script.choose(bios.read.ok ? bios.read.text : QString());
 
     f.delay(f.keyLine.hold * 2);
-    const QString s = f.MSComm1.isOpen() ? f.MSComm1.read() : QString();
+    const QString s = f.ui.MSComm1.isOpen() ? f.ui.MSComm1.read() : QString();
     chunkDisplay(f, s);
     // The switch's log starts with the first break-in or boot-prompt script of the course
     // and goes on through its restarts until the hand-back.
@@ -207,7 +207,7 @@ void upgradeStep(Session &f)
         biosFinished(f);
     } else if (viewHas(f, kBootPrompt) && !f.upgrade.holdbios) {
         startLog();
-        if (scriptAtBootPrompt(f, bios, QStringLiteral("正在升级BIOS 文件------"), &f.Timer3)) {
+        if (scriptAtBootPrompt(f, bios, QStringLiteral("正在升级BIOS 文件------"), &f.ui.Timer3)) {
             f.upgrade.holdbios = true;
             clearView(f);
         }
@@ -222,8 +222,8 @@ void timer3Tick(Session &f)
 {
     f.upgrade.alo += 1;
     if (f.upgrade.alo > kWatchdogSeconds) {
-        f.Label1.setCaption(QStringLiteral("自动升级失败，请重新设置，然后再试！"));
-        f.Timer3.setEnabled(false);
+        f.ui.Label1.setCaption(QStringLiteral("自动升级失败，请重新设置，然后再试！"));
+        f.ui.Timer3.setEnabled(false);
         f.upgrade.alo = 0;
     }
 }

@@ -114,7 +114,7 @@ std::optional<QString> historyMove(Session &f, int step)
 void enterAction(Session &f)
 {
     if (f.keyLine.histrecall) {
-        if (f.keyLine.histpos >= 1 && f.MSComm1.isOpen())
+        if (f.keyLine.histpos >= 1 && f.ui.MSComm1.isOpen())
             sendPaced(f, histAt(f, f.keyLine.histpos));
         f.keyLine.histrecall = false;
         f.keyLine.histpos = f.keyLine.histcount;
@@ -130,7 +130,7 @@ void enterAction(Session &f)
     f.doEvents();
     // Copied: a key handled during the pass may compose a new sib.
     const QString line = f.keyLine.sib;
-    if (f.MSComm1.isOpen()) {
+    if (f.ui.MSComm1.isOpen()) {
         const long long n = std::min(f.keyLine.ib, KeyLineState::kLastSlot + 1);
         for (long long m = 1; m <= n; ++m) {
             if (m <= line.size())

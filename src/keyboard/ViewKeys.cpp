@@ -16,24 +16,24 @@ namespace
 void backToPicture(Session &f)
 {
     f.keyLine.keyoff = false;
-    f.surface.setAutoRedraw(true);
+    f.ui.surface.setAutoRedraw(true);
     const QString picture = f.files.path(file::viewPicture);
     // The window's own picture stays when the drawing over it is wiped later.
-    f.window.loadPicture(picture);
-    f.surface.drawPicture(picture, {0, 0, f.window.width(), f.window.height()});
-    f.RichTextBox1.setVisible(false);
-    f.surface.setAutoRedraw(false);
+    f.ui.window.loadPicture(picture);
+    f.ui.surface.drawPicture(picture, {0, 0, f.ui.window.width(), f.ui.window.height()});
+    f.ui.RichTextBox1.setVisible(false);
+    f.ui.surface.setAutoRedraw(false);
 }
 
 // Tab in the view: the completed command goes out only while the port is open, with the
 // transmit buffer cleared after each character.
 void tabInView(Session &f)
 {
-    if (!keyline::tabScan(f, f.RichTextBox1.text()))
+    if (!keyline::tabScan(f, f.ui.RichTextBox1.text()))
         return;
     const QString command = f.keyLine.sib;
     f.doEvents();
-    if (f.MSComm1.isOpen()) {
+    if (f.ui.MSComm1.isOpen()) {
         for (const QChar c : command) {
             f.output(QString(c));
             f.clearOutput();
@@ -52,13 +52,13 @@ void viewKeyDown(Session &f, int &keyCode, int shift)
     if (const int step = keyline::historyStep(keyCode, shift)) {
         keyCode = 0;
         if (const auto line = keyline::historyMove(f, step)) {
-            f.RichTextBox1.setSelStart(int(f.receive.rxpos));
-            f.RichTextBox1.setSelText(*line);
+            f.ui.RichTextBox1.setSelStart(int(f.receive.rxpos));
+            f.ui.RichTextBox1.setSelText(*line);
         }
     } else if (keyline::isCtrl(shift, keyCode, 'V')) {
         // Not consumed: the view's own paste that follows finds an empty clipboard.
-        copyandsend(f, f.clipboard.text());
-        f.clipboard.clear();
+        copyandsend(f, f.ui.clipboard.text());
+        f.ui.clipboard.clear();
     } else if (keyline::isCtrl(shift, keyCode, 'F')) {
         backToPicture(f);
     } else if (keyCode == key::Tab) {
@@ -71,7 +71,7 @@ void viewKeyDown(Session &f, int &keyCode, int shift)
 void viewKeyPress(Session &f, int &keyAscii)
 {
     if (keyAscii == 'H') {
-        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
+        f.ui.RichTextBox1.setSelStart(int(f.receive.goodgirl));
         f.receive.toggleTimeStamps();
     }
     keyline::pacingKey(f, keyAscii);
@@ -83,7 +83,7 @@ void viewKeyPress(Session &f, int &keyAscii)
         keyline::enterAction(f);
 
     if (keyline::clsPending(f)) {
-        f.RichTextBox1.setText(QString());
+        f.ui.RichTextBox1.setText(QString());
         keyline::clsResetStages(f);
     }
 }

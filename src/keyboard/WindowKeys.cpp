@@ -15,17 +15,17 @@ const QString kEuroMarks = QStringLiteral("€€€");
 
 void switchScreens(Session &f)
 {
-    if (f.RichTextBox1.isVisible()) {
-        f.RichTextBox1.setVisible(false);
+    if (f.ui.RichTextBox1.isVisible()) {
+        f.ui.RichTextBox1.setVisible(false);
         f.mode.keysToWindow();
         f.keyLine.keyoff = true;
         return;
     }
     f.mode.keysToView();
-    f.RichTextBox1.setVisible(true);
-    f.window.setBackgroundPicture(false);
+    f.ui.RichTextBox1.setVisible(true);
+    f.ui.window.setBackgroundPicture(false);
     // The view's own handlers take the keys from now on.
-    f.RichTextBox1.setFocus();
+    f.ui.RichTextBox1.setFocus();
 }
 
 // Backspace on the picture screen: the line loses its last slot and, when the page text
@@ -33,13 +33,13 @@ void switchScreens(Session &f)
 void backspaceOnPage(Session &f)
 {
     keyline::backspace(f);
-    QString page = f.Label2.caption();
+    QString page = f.ui.Label2.caption();
     if (page.size() <= 1)
         return;
-    f.surface.cls();
+    f.ui.surface.cls();
     toPageStart(f);
     page.chop(1);
-    f.Label2.setCaption(page);
+    f.ui.Label2.setCaption(page);
     printboy(f, page);
 }
 
@@ -57,8 +57,8 @@ void formKeyDown(Session &f, int &keyCode, int shift)
             printboy(f, *line);
     } else if (keyline::isCtrl(shift, keyCode, 'V')) {
         keyCode = 0;
-        copyandsend(f, f.clipboard.text());
-        f.clipboard.clear();
+        copyandsend(f, f.ui.clipboard.text());
+        f.ui.clipboard.clear();
     } else if (keyline::isCtrl(shift, keyCode, 'O')) {
         toggleLineBreak(f);
     } else if (keyline::isCtrl(shift, keyCode, 'F')) {
@@ -66,7 +66,7 @@ void formKeyDown(Session &f, int &keyCode, int shift)
     } else if (keyCode == key::Tab) {
         keyCode = 0;
         f.keyLine.tabecho = true;
-        if (keyline::tabScan(f, f.Label2.caption())) {
+        if (keyline::tabScan(f, f.ui.Label2.caption())) {
             keyline::sendPaced(f, f.keyLine.sib);
             keyline::afterTabSend(f);
         }
@@ -79,9 +79,9 @@ void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
         return;
     f.page.captureOn();
     if (keyAscii == 'H') {
-        f.Label2.appendCaption(kEuroMarks);
-        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
-        f.RichTextBox1.setSelText(kEuroMarks);
+        f.ui.Label2.appendCaption(kEuroMarks);
+        f.ui.RichTextBox1.setSelStart(int(f.receive.goodgirl));
+        f.ui.RichTextBox1.setSelText(kEuroMarks);
         f.receive.toggleTimeStamps();
     }
     keyline::pacingKey(f, keyAscii);
@@ -94,7 +94,7 @@ void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
         const QChar typed{char16_t(keyAscii)};
         const QString c(typed);
         if (f.keyLine.storeChar(typed)) {
-            f.Label2.appendCaption(c);
+            f.ui.Label2.appendCaption(c);
             printboy(f, c);
         }
     }
@@ -102,9 +102,9 @@ void formKeyPress(Session &f, int &keyAscii, const MacSwitch &macSwitch)
         keyline::enterAction(f);
 
     if (keyline::clsPending(f)) {
-        f.surface.cls();
-        f.Label2.setCaption(QString());
-        f.RichTextBox1.setText(QString());
+        f.ui.surface.cls();
+        f.ui.Label2.setCaption(QString());
+        f.ui.RichTextBox1.setText(QString());
         keyline::clsResetStages(f);
     }
 }

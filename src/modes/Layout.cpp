@@ -28,17 +28,17 @@ double columnLeft(double windowWidth, double buttonWidth)
 
 void placeStartupControls(Session &f)
 {
-    const double w = f.window.width();
-    const double h = f.window.height();
-    placeWorkingArea(f.RichTextBox1, w, h);
-    Rect r3 = f.RichTextBox1.geometry();
-    f.RichTextBox3.setGeometry(r3);
-    f.Option1(0).setLeft(columnLeft(w, f.Option1(0).geometry().width));
-    f.Text1.setLeft(columnLeft(w, f.Text1.geometry().width));
-    f.Option1(1).setLeft(columnLeft(w, f.Option1(1).geometry().width));
-    f.Option1(2).setLeft(columnLeft(w, f.Option1(2).geometry().width));
-    f.Option2.setLeft(columnLeft(w, f.Option1(2).geometry().width));
-    f.Option1(3).setLeft(f.Option1(2).geometry().left);
+    const double w = f.ui.window.width();
+    const double h = f.ui.window.height();
+    placeWorkingArea(f.ui.RichTextBox1, w, h);
+    Rect r3 = f.ui.RichTextBox1.geometry();
+    f.ui.RichTextBox3.setGeometry(r3);
+    f.ui.Option1(0).setLeft(columnLeft(w, f.ui.Option1(0).geometry().width));
+    f.ui.Text1.setLeft(columnLeft(w, f.ui.Text1.geometry().width));
+    f.ui.Option1(1).setLeft(columnLeft(w, f.ui.Option1(1).geometry().width));
+    f.ui.Option1(2).setLeft(columnLeft(w, f.ui.Option1(2).geometry().width));
+    f.ui.Option2.setLeft(columnLeft(w, f.ui.Option1(2).geometry().width));
+    f.ui.Option1(3).setLeft(f.ui.Option1(2).geometry().left);
 }
 
 namespace
@@ -49,10 +49,10 @@ namespace
 // paints nothing.
 void paintBackgroundPicture(Session &f)
 {
-    f.mode.image1.width = f.window.screenWidth();
-    f.mode.image1.height = f.window.screenHeight();
-    f.surface.drawPicture(f.files.path(file::backgroundPicture),
-                          Rect{0, 0, f.mode.image1.width, f.mode.image1.height});
+    f.mode.image1.width = f.ui.window.screenWidth();
+    f.mode.image1.height = f.ui.window.screenHeight();
+    f.ui.surface.drawPicture(f.files.path(file::backgroundPicture),
+                             Rect{0, 0, f.mode.image1.width, f.mode.image1.height});
 }
 
 // A position as a whole number: rounded half to even, kept inside the int range.
@@ -69,29 +69,29 @@ int toWholePosition(double v)
 
 void formResize(Session &f)
 {
-    const double w = f.window.width();
-    const double h = f.window.height();
-    placeWorkingArea(f.Label1, w, h);
-    f.Text1.setLeft(columnLeft(w, f.Text1.geometry().width));
-    placeWorkingArea(f.RichTextBox1, w, h);
-    placeWorkingArea(f.RichTextBox3, w, h);
-    f.Option1(0).setLeft(columnLeft(w, f.Option1(0).geometry().width));
+    const double w = f.ui.window.width();
+    const double h = f.ui.window.height();
+    placeWorkingArea(f.ui.Label1, w, h);
+    f.ui.Text1.setLeft(columnLeft(w, f.ui.Text1.geometry().width));
+    placeWorkingArea(f.ui.RichTextBox1, w, h);
+    placeWorkingArea(f.ui.RichTextBox3, w, h);
+    f.ui.Option1(0).setLeft(columnLeft(w, f.ui.Option1(0).geometry().width));
     bsfun(f, f.script.bstring);
     toPageStart(f);
-    f.RichTextBox1.setSelStart(toWholePosition(f.receive.goodgirl));
-    f.Option1(2).setLeft(columnLeft(w, f.Option1(2).geometry().width));
-    f.Option2.setLeft(columnLeft(w, f.Option1(2).geometry().width));
-    f.Option1(3).setLeft(f.Option1(2).geometry().left);
-    f.Option1(1).setLeft(columnLeft(w, f.Option1(1).geometry().width));
-    f.Label2.setVisible(false);
+    f.ui.RichTextBox1.setSelStart(toWholePosition(f.receive.goodgirl));
+    f.ui.Option1(2).setLeft(columnLeft(w, f.ui.Option1(2).geometry().width));
+    f.ui.Option2.setLeft(columnLeft(w, f.ui.Option1(2).geometry().width));
+    f.ui.Option1(3).setLeft(f.ui.Option1(2).geometry().left);
+    f.ui.Option1(1).setLeft(columnLeft(w, f.ui.Option1(1).geometry().width));
+    f.ui.Label2.setVisible(false);
     paintBackgroundPicture(f);
-    f.Timer6.setEnabled(true);
+    f.ui.Timer6.setEnabled(true);
 }
 
 void timer6Tick(Session &f)
 {
     paintBackgroundPicture(f);
-    f.Timer6.setEnabled(false);
+    f.ui.Timer6.setEnabled(false);
 }
 
 } // namespace bt

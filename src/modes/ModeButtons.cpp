@@ -25,16 +25,16 @@ bool loadScript(Session &f, const QString &path)
     const QString problem = scriptProblem(r, path);
     f.script.bstring = problem.isEmpty() ? r.text : QString();
     if (!problem.isEmpty()) {
-        f.Label1.setCaption(problem + QStringLiteral("，没有载入脚本，不会发送。"));
+        f.ui.Label1.setCaption(problem + QStringLiteral("，没有载入脚本，不会发送。"));
         return false;
     }
     const QString unended = r.text.mid(r.text.lastIndexOf(u'\r') + 1).trimmed();
     if (!unended.isEmpty())
-        f.Label1.setCaption(kScriptMessage +
-                            QStringLiteral("%1 的最后一行“%2”没有以回车结尾，不会发送。")
-                                .arg(path, unended.left(40)));
-    else if (f.Label1.caption().startsWith(kScriptMessage))
-        f.Label1.setCaption(QString());
+        f.ui.Label1.setCaption(kScriptMessage +
+                               QStringLiteral("%1 的最后一行“%2”没有以回车结尾，不会发送。")
+                                   .arg(path, unended.left(40)));
+    else if (f.ui.Label1.caption().startsWith(kScriptMessage))
+        f.ui.Label1.setCaption(QString());
     return true;
 }
 
@@ -42,10 +42,10 @@ void option1Click(Session &f, int index)
 {
     if (index == 3) {
         f.mode.keysToView();
-        f.RichTextBox1.setVisible(true);
-        f.RichTextBox1.setFocus();
-        f.window.setBackgroundPicture(false);
-        f.Option1(3).setVisible(false);
+        f.ui.RichTextBox1.setVisible(true);
+        f.ui.RichTextBox1.setFocus();
+        f.ui.window.setBackgroundPicture(false);
+        f.ui.Option1(3).setVisible(false);
     }
     if (!f.mode.ctrlb) {
         if (index == 0) {
@@ -71,32 +71,32 @@ void option2MouseUp(Session &f)
     f.delay(f.keyLine.hold / 10);
     // Either way the job on the line is over: its log is closed.
     closeSwitchLog(f);
-    if (f.Option2.caption() == controlModeCaption(ControlMode::Manual)) {
+    if (f.ui.Option2.caption() == controlModeCaption(ControlMode::Manual)) {
         f.clearOutput();
-        f.surface.cls();
+        f.ui.surface.cls();
         f.receive.viewCleared();
-        f.Label2.setCaption(QString());
-        f.RichTextBox1.setText(QString());
+        f.ui.Label2.setCaption(QString());
+        f.ui.RichTextBox1.setText(QString());
         setControlMode(f, ControlMode::Machine);
         QString why;
         const bool logRewritten = f.files.rewrite(f.captureLogPath, QStringLiteral("\r\n"), &why);
-        f.Timer2.setEnabled(false);
-        f.Timer3.setEnabled(false);
-        f.Label1.setCaption(QString());
+        f.ui.Timer2.setEnabled(false);
+        f.ui.Timer3.setEnabled(false);
+        f.ui.Label1.setCaption(QString());
         // The label is wiped as part of the reset, so a failed rewrite is told after it
         // (once per run, like every other capture log failure).
         if (!logRewritten)
             captureLogNotRestarted(f, why);
-        f.Option2.setValue(false);
-        f.Option2.setFocus();
+        f.ui.Option2.setValue(false);
+        f.ui.Option2.setFocus();
         // The whole course, its watchdog count with it.
         f.upgrade.reset();
-        f.releaseAllButtons();
+        f.ui.releaseAllButtons();
         f.mac.stopWaitingForConfirmation();
     } else {
         handBackToManual(f);
-        f.Label2.setCaption(QString());
-        f.RichTextBox1.setText(QString());
+        f.ui.Label2.setCaption(QString());
+        f.ui.RichTextBox1.setText(QString());
     }
     f.delay(f.keyLine.hold / 10);
 }

@@ -33,10 +33,10 @@ void sendDirect(Session &f, ClearAt clearAt)
 
 void formClick(Session &f)
 {
-    if (!f.RichTextBox1.isVisible())
+    if (!f.ui.RichTextBox1.isVisible())
         f.mode.keysToWindow();
-    f.Option2.setFocus();
-    f.releaseAllButtons();
+    f.ui.Option2.setFocus();
+    f.ui.releaseAllButtons();
     f.receive.armBootMenuCatch();
 
     if (!f.script.bs && !f.script.os && !f.script.sd) {
@@ -48,10 +48,10 @@ void formClick(Session &f)
             const bool haveScript = loadScript(f, f.files.path(file::eraseScript));
             f.script.sd = true;
             f.script.sdline = 1;
-            f.Timer1.setEnabled(true);
+            f.ui.Timer1.setEnabled(true);
             // Without a reset script the final line end is not sent either.
             if (haveScript)
-                f.Timer5.setEnabled(true);
+                f.ui.Timer5.setEnabled(true);
         }
     }
 
@@ -66,9 +66,9 @@ void formClick(Session &f)
         }
     }
 
-    if (!f.Timer1.isEnabled() && f.script.sd) {
+    if (!f.ui.Timer1.isEnabled() && f.script.sd) {
         f.script.sdline = 1;
-        f.Timer1.setEnabled(true);
+        f.ui.Timer1.setEnabled(true);
     }
 }
 
@@ -93,14 +93,14 @@ void timer1Tick(Session &f)
         f.script.sdline = f.script.sdline + 1;
     } else {
         f.script.sd = false;
-        f.Timer1.setEnabled(false);
+        f.ui.Timer1.setEnabled(false);
     }
 }
 
 void timer5Tick(Session &f)
 {
     f.output(QStringLiteral("\r\n"));
-    f.Timer5.setEnabled(false);
+    f.ui.Timer5.setEnabled(false);
 }
 
 } // namespace bt

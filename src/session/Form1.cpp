@@ -40,24 +40,24 @@ void Form1::logsRefused(const LogRefusals &refused)
 
 void Form1::installHandlers()
 {
-    Timer1.setInterval(50);
-    Timer2.setInterval(3000);
-    Timer3.setInterval(1000);
-    Timer5.setInterval(3000);
-    Timer6.setInterval(1200);
-    for (Timer *t : {&Timer1, &Timer2, &Timer3, &Timer5, &Timer6})
+    ui.Timer1.setInterval(50);
+    ui.Timer2.setInterval(3000);
+    ui.Timer3.setInterval(1000);
+    ui.Timer5.setInterval(3000);
+    ui.Timer6.setInterval(1200);
+    for (Timer *t : {&ui.Timer1, &ui.Timer2, &ui.Timer3, &ui.Timer5, &ui.Timer6})
         t->setEnabled(false);
-    Timer1.setTickHandler([this] { Timer1_Timer(); });
-    Timer2.setTickHandler([this] { Timer2_Timer(); });
-    Timer3.setTickHandler([this] { Timer3_Timer(); });
-    Timer5.setTickHandler([this] { Timer5_Timer(); });
-    Timer6.setTickHandler([this] { Timer6_Timer(); });
-    MSComm1.setCommHandler([this](int commEvent) {
+    ui.Timer1.setTickHandler([this] { Timer1_Timer(); });
+    ui.Timer2.setTickHandler([this] { Timer2_Timer(); });
+    ui.Timer3.setTickHandler([this] { Timer3_Timer(); });
+    ui.Timer5.setTickHandler([this] { Timer5_Timer(); });
+    ui.Timer6.setTickHandler([this] { Timer6_Timer(); });
+    ui.MSComm1.setCommHandler([this](int commEvent) {
         if (commEvent == SerialPort::ComEvReceive)
             MSComm1_OnComm();
     });
-    MSComm1.setErrorHandler([this](const QString &reason) { onPortError(reason); });
-    MSComm1.setReconnectHandler([this] { onPortReconnected(); });
+    ui.MSComm1.setErrorHandler([this](const QString &reason) { onPortError(reason); });
+    ui.MSComm1.setReconnectHandler([this] { onPortReconnected(); });
 }
 
 // ---- Entry points: each a thin call through the gate ------------------------------------
@@ -152,33 +152,33 @@ void Form1::Option2_MouseUp(int, int)
 void Form1::Timer1_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer1Tick(*this); }, &Timer1);
+        Kind::Tick, [this] { timer1Tick(*this); }, &ui.Timer1);
 }
 void Form1::Timer2_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer2Tick(*this); }, &Timer2);
+        Kind::Tick, [this] { timer2Tick(*this); }, &ui.Timer2);
 }
 void Form1::Timer3_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer3Tick(*this); }, &Timer3);
+        Kind::Tick, [this] { timer3Tick(*this); }, &ui.Timer3);
 }
 void Form1::Timer5_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer5Tick(*this); }, &Timer5);
+        Kind::Tick, [this] { timer5Tick(*this); }, &ui.Timer5);
 }
 void Form1::Timer6_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer6Tick(*this); }, &Timer6);
+        Kind::Tick, [this] { timer6Tick(*this); }, &ui.Timer6);
 }
 
 void Form1::onPortError(const QString &reason)
 {
     gate().run(Kind::Input, [this, reason] {
-        Label1.setCaption(
+        ui.Label1.setCaption(
             QStringLiteral("串口已断开：%1。请检查串口线后重新打开串口。").arg(reason));
     });
 }
@@ -186,9 +186,9 @@ void Form1::onPortError(const QString &reason)
 void Form1::onPortReconnected()
 {
     gate().run(Kind::Input, [this] {
-        Label1.setCaption(QStringLiteral("串口 COM%1 已重新连接（%2），可以继续工作。")
-                              .arg(MSComm1.commPort())
-                              .arg(MSComm1.settings()));
+        ui.Label1.setCaption(QStringLiteral("串口 COM%1 已重新连接（%2），可以继续工作。")
+                                 .arg(ui.MSComm1.commPort())
+                                 .arg(ui.MSComm1.settings()));
     });
 }
 

@@ -38,7 +38,7 @@ std::optional<double> numericValue(const QString &text)
 
 void tellOpenFailed(Session &f, double n)
 {
-    const PortError e = f.MSComm1.lastError();
+    const PortError e = f.ui.MSComm1.lastError();
     const QString comm = QStringLiteral("COM") + QString::number(n, 'f', 0);
     QString text;
     if (e.devicePath.isEmpty()) {
@@ -58,7 +58,7 @@ void tellOpenFailed(Session &f, double n)
         if (!e.mappedBy.isEmpty())
             text += QStringLiteral("\r\n这个设备由 %1 指定。").arg(e.mappedBy);
     }
-    const QStringList ports = f.MSComm1.availablePorts();
+    const QStringList ports = f.ui.MSComm1.availablePorts();
     text += QStringLiteral("\r\n本机现有的串口：%1")
                 .arg(ports.isEmpty()
                          ? QStringLiteral("无")
@@ -78,19 +78,19 @@ void text1MouseDown(Session &f)
 {
     // The press that unlocks the box selects the old number, so the number typed next
     // replaces it instead of running on from it.
-    if (f.Text1.isLocked()) {
-        f.Text1.setLocked(false);
-        f.Text1.selectAll();
+    if (f.ui.Text1.isLocked()) {
+        f.ui.Text1.setLocked(false);
+        f.ui.Text1.selectAll();
     }
 }
 
 void text1KeyPress(Session &f, int &keyAscii)
 {
-    if (f.Text1.isLocked())
+    if (f.ui.Text1.isLocked())
         return;
-    if (f.MSComm1.isOpen())
-        f.MSComm1.close();
-    const std::optional<double> value = numericValue(f.Text1.text());
+    if (f.ui.MSComm1.isOpen())
+        f.ui.MSComm1.close();
+    const std::optional<double> value = numericValue(f.ui.Text1.text());
     if (!value || keyAscii != key::Enter)
         return;
     keyAscii = 0;
@@ -100,7 +100,7 @@ void text1KeyPress(Session &f, int &keyAscii)
     const bool newPort = !fits || port != f.mode.lastport;
     // The same number again keeps the port's number as it was (even one that failed).
     PortSettings settings;
-    settings.commPort = newPort ? (fits ? port : -1) : f.MSComm1.commPort();
+    settings.commPort = newPort ? (fits ? port : -1) : f.ui.MSComm1.commPort();
     settings.inputLen = kInputLen;
     switch (f.msgBox(kFirstBaud, Buttons::YesNoCancel, kBaudCaption)) {
     case Answer::Yes:
@@ -120,16 +120,16 @@ void text1KeyPress(Session &f, int &keyAscii)
         break;
     }
     settings.settings = f.mode.band;
-    if (!f.MSComm1.isOpen()) {
-        if (!f.MSComm1.open(settings)) {
+    if (!f.ui.MSComm1.isOpen()) {
+        if (!f.ui.MSComm1.open(settings)) {
             // The box stays unlocked so that the operator can correct the number; lastport
             // keeps the last port that did open.
             tellOpenFailed(f, n);
             return;
         }
-        f.Text1.setLocked(true);
+        f.ui.Text1.setLocked(true);
     }
-    const std::optional<double> again = numericValue(f.Text1.text());
+    const std::optional<double> again = numericValue(f.ui.Text1.text());
     if (again)
         f.mode.lastport = int(std::floor(*again));
 }

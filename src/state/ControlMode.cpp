@@ -13,13 +13,13 @@ QString controlModeCaption(ControlMode mode)
 void setControlMode(Session &f, ControlMode mode)
 {
     f.mode.ctrlb = mode == ControlMode::Machine;
-    f.Option2.setCaption(controlModeCaption(mode));
+    f.ui.Option2.setCaption(controlModeCaption(mode));
 }
 
 void handBackToManual(Session &f)
 {
     setControlMode(f, ControlMode::Manual);
-    f.Option2.setValue(false);
+    f.ui.Option2.setValue(false);
 }
 
 } // namespace bt

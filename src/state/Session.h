@@ -1,9 +1,10 @@
 #pragma once
-// The session: the state every handler shares (grouped by owner in SessionState.h), the
-// controls and services of the platform it works on, and the few services every unit uses:
-// delay, output to the port, the message box and the open-file dialog, and the one pass of
-// pending events. The units of textlog, keyboard, automation and modes take a Session;
-// Form1 (session/) derives from it and adds the event entry points.
+// The session: the state every handler shares (one member per group of SessionState.h, each
+// written by its owner), the form's controls (f.ui), the services of the platform it works
+// on, and the few services every unit uses: delay, output to the port, the message box and
+// the open-file dialog, and the one pass of pending events. The units of textlog, terminal,
+// keyboard, automation and modes take a Session; Form1 (session/) derives from it and adds
+// the event entry points.
 //
 // The timers, all on the window's thread:
 //   Timer1  50 ms    the paced sender of a chosen or erase script, a line a tick
@@ -61,24 +62,12 @@ struct FormPlatform {
     MacRegistry *registry = nullptr;
 };
 
-class Session
+// The form's controls, and the dialogs and clipboard the handlers drive (f.ui.Label1 ...).
+class FormControls
 {
 public:
-    explicit Session(const FormPlatform &p);
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-    virtual ~Session() = default;
+    explicit FormControls(const FormPlatform &p);
 
-    // ---- State, by owner (SessionState.h says who writes each group) -------------------
-    KeyLineState keyLine; // the keyboard
-    ReceiveState receive; // the receive path
-    ModeState mode;       // the mode buttons, the port box and the layout
-    PageState page;       // the page printer and capture log
-    ScriptState script;   // the mode buttons, the line splitter and the paced sender
-    UpgradeState upgrade; // the upgrade sequencer
-    MacState mac;         // MAC programming and the MAC list query and split
-
-    // ---- Controls and services -------------------------------------------------------
     SerialPort &MSComm1;
     TextView &RichTextBox1;
     TextView &RichTextBox2;
@@ -97,6 +86,33 @@ public:
     Surface &surface;
     Dialogs &dialogs;
     Clipboard &clipboard;
+
+    // Releases all five mode buttons.
+    void releaseAllButtons();
+
+private:
+    std::array<OptionButton *, 4> m_option1;
+};
+
+class Session
+{
+public:
+    explicit Session(const FormPlatform &p);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    virtual ~Session() = default;
+
+    // ---- State, by owner (SessionState.h says who writes each group) -------------------
+    KeyLineState keyLine; // the keyboard
+    ReceiveState receive; // the receive path
+    ModeState mode;       // the mode buttons, the port box and the layout
+    PageState page;       // the page printer and capture log
+    ScriptState script;   // the mode buttons, the line splitter and the paced sender
+    UpgradeState upgrade; // the upgrade sequencer
+    MacState mac;         // MAC programming and the MAC list query and split
+
+    // ---- Controls and services -------------------------------------------------------
+    FormControls ui;
     Clock &clock;
     EventLoop &events;
     Files &files;
@@ -122,8 +138,6 @@ public:
     // go through here, so a closed port ignores them).
     void output(const QString &text);
     void clearOutput();
-    // Releases all five mode buttons.
-    void releaseAllButtons();
     // The factory's registry (set), for a call that may wait for its server up to the
     // adapter's time limit: what the logs hold goes to the system first.
     MacRegistry &askRegistry();
@@ -152,7 +166,6 @@ private:
     // Adds what the registry has to tell the operator to Label1.
     void sayRegistryNotice();
 
-    std::array<OptionButton *, 4> m_option1;
     HandlerGate m_gate;
     // When the oldest text the logs hold (as far as the session knows) was appended.
     std::optional<Clock::Duration> m_logsHeldSince;

@@ -54,9 +54,9 @@ bool isHiddenControl(const QString &s)
 void plainReceive(Session &f)
 {
     f.delay(f.keyLine.hold * 2);
-    if (f.MSComm1.charsAvailable() == 0)
+    if (f.ui.MSComm1.charsAvailable() == 0)
         return;
-    const QString v = f.MSComm1.read();
+    const QString v = f.ui.MSComm1.read();
     const qsizetype n = v.size();
     if (n == 0)
         return;
@@ -66,7 +66,7 @@ void plainReceive(Session &f)
 
     if (n > kClearChunk || f.receive.goodgirl > kClearPosition) {
         f.receive.goodgirl = 0;
-        f.RichTextBox1.setText(QString());
+        f.ui.RichTextBox1.setText(QString());
     } else {
         f.receive.goodgirl += 2;
     }
@@ -83,8 +83,8 @@ void plainReceive(Session &f)
 
         if (stampsAllowed && f.receive.tnt && c == u':') {
             ++f.receive.ddm;
-            f.window.setCaption(f.window.caption() + QStringLiteral("         ") +
-                                QString::number(f.receive.ddm));
+            f.ui.window.setCaption(f.ui.window.caption() + QStringLiteral("         ") +
+                                   QString::number(f.receive.ddm));
             rx = timeStamp(f);
         }
 
@@ -102,14 +102,14 @@ void plainReceive(Session &f)
             rx = single(QChar(0));
 
         if (f.receive.outs) {
-            f.Label2.appendCaption(rx);
+            f.ui.Label2.appendCaption(rx);
             f.receive.rxpos = f.receive.goodgirl;
-            f.RichTextBox1.setSelStart(int(f.receive.rxpos));
+            f.ui.RichTextBox1.setSelStart(int(f.receive.rxpos));
             if (f.keyLine.takeTabEcho()) {
-                f.RichTextBox1.setSelText(QStringLiteral("\r") + rx);
+                f.ui.RichTextBox1.setSelText(QStringLiteral("\r") + rx);
                 f.receive.goodgirl += 1;
             } else {
-                f.RichTextBox1.setSelText(rx);
+                f.ui.RichTextBox1.setSelText(rx);
             }
             printboy(f, rx);
             f.keyLine.restartLine();
@@ -123,9 +123,9 @@ void plainReceive(Session &f)
                 i = skipTo;
             f.receive.outs = true;
             f.keyLine.restartLine();
-            f.surface.cls();
+            f.ui.surface.cls();
             toPageStart(f);
-            f.Label2.setCaption(QString());
+            f.ui.Label2.setCaption(QString());
         }
     }
 }
@@ -135,10 +135,10 @@ void chunkDisplay(Session &f, const QString &s)
     // Each chunk goes after the ones before it. goodgirl stays where it is (0 once machine
     // control is on); inserting there would stack the chunks in reverse order, and a device
     // prompt that arrives split over two reads would then never be found by the jobs.
-    f.RichTextBox1.setSelStart(std::max(int(f.receive.goodgirl), f.RichTextBox1.length()));
-    f.RichTextBox1.setSelText(s);
+    f.ui.RichTextBox1.setSelStart(std::max(int(f.receive.goodgirl), f.ui.RichTextBox1.length()));
+    f.ui.RichTextBox1.setSelText(s);
     printboy(f, s);
-    f.Label2.appendCaption(s);
+    f.ui.Label2.appendCaption(s);
     switchLogWrite(f, s);
 }
 

@@ -28,11 +28,11 @@ void copyandsend(Session &f, const QString &copycontent)
 
 void viewMouseUp(Session &f, int button, int shift)
 {
-    if (button != mouse::Left || shift != 0 || !f.clipboard.text().isEmpty())
+    if (button != mouse::Left || shift != 0 || !f.ui.clipboard.text().isEmpty())
         return;
     f.keyLine.selectionCopied();
-    f.clipboard.clear();
-    f.clipboard.setText(f.RichTextBox1.selectedText());
+    f.ui.clipboard.clear();
+    f.ui.clipboard.setText(f.ui.RichTextBox1.selectedText());
 }
 
 void viewMouseDown(Session &f, int button, int)
@@ -40,17 +40,17 @@ void viewMouseDown(Session &f, int button, int)
     if (button != mouse::Right)
         return;
     if (f.keyLine.clip) {
-        const QString t = f.clipboard.text();
-        f.RichTextBox1.setSelStart(int(f.receive.goodgirl));
-        f.RichTextBox1.setSelText(t);
-        f.Label2.setCaption(t);
+        const QString t = f.ui.clipboard.text();
+        f.ui.RichTextBox1.setSelStart(int(f.receive.goodgirl));
+        f.ui.RichTextBox1.setSelText(t);
+        f.ui.Label2.setCaption(t);
         printboy(f, t);
         for (const QChar c : t) {
             if (!f.keyLine.storeChar(c))
                 break;
         }
     }
-    f.clipboard.clear();
+    f.ui.clipboard.clear();
 }
 
 } // namespace bt

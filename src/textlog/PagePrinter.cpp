@@ -29,12 +29,12 @@ void wrapLine(Session &f, double left)
 void printChar(Session &f, const QString &one, bool lineBreak, double left, float right)
 {
     if (!lineBreak) {
-        f.page.zuobiaox += f.surface.drawChar(f.page.zuobiaox, f.page.zuobiaoy, one) + kCharGap;
+        f.page.zuobiaox += f.ui.surface.drawChar(f.page.zuobiaox, f.page.zuobiaoy, one) + kCharGap;
         if (float(f.page.zuobiaox) > right)
             wrapLine(f, left);
     } else {
         wrapLine(f, left);
-        f.surface.drawText(f.page.zuobiaox, f.page.zuobiaoy, one);
+        f.ui.surface.drawText(f.page.zuobiaox, f.page.zuobiaoy, one);
     }
 }
 
@@ -44,9 +44,9 @@ void printChar(Session &f, const QString &one, bool lineBreak, double left, floa
 void logPage(Session &f)
 {
     QString why;
-    if (f.appendLog(f.captureLogPath, f.Label2.caption(), u"\r\n", &why)) {
+    if (f.appendLog(f.captureLogPath, f.ui.Label2.caption(), u"\r\n", &why)) {
         if (!f.mode.ctrlb)
-            f.Label2.setCaption(QString());
+            f.ui.Label2.setCaption(QString());
         return;
     }
     captureLogRefused(f, why);
@@ -62,7 +62,7 @@ QString viewerLine(const Session &f, long long j)
 
 void showLines(Session &f, long long from, long long to)
 {
-    f.surface.cls();
+    f.ui.surface.cls();
     for (long long j = from; j <= to; ++j)
         printboy(f, viewerLine(f, j) + QStringLiteral("\r"));
 }
@@ -78,7 +78,7 @@ void showNewestPage(Session &f, long long tscn, long long p)
 
 void printboy(Session &f, const QString &girl)
 {
-    const Rect l1 = f.Label1.geometry();
+    const Rect l1 = f.ui.Label1.geometry();
     // Positions are compared in single precision.
     const float right = float(l1.left + l1.width);
     const float bottom = float(l1.top + l1.height);
@@ -87,7 +87,7 @@ void printboy(Session &f, const QString &girl)
         wrapLine(f, l1.left);
     if (float(f.page.zuobiaoy) > bottom) {
         f.delay(1);
-        f.surface.cls();
+        f.ui.surface.cls();
         if (f.page.dochang)
             logPage(f);
         toPageStart(f);
@@ -112,7 +112,7 @@ void label1MouseDown(Session &f, int button, int shift)
     // A long day's log is paged from its newest part; a missing or unreadable log reads as
     // empty: the viewer still shows the page text.
     const ReadResult log = f.files.readText(f.captureLogPath, kMaxTextFileBytes, ReadPart::Tail);
-    QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.Label2.caption();
+    QString all = (log.ok ? log.text : QString()) + QStringLiteral("\r") + f.ui.Label2.caption();
     const size_t blanked = std::min(kViewerBlanked, f.page.tsline.size());
     std::fill(f.page.tsline.begin(), f.page.tsline.begin() + std::ptrdiff_t(blanked), QString());
     tsfun(f, all);
@@ -125,7 +125,7 @@ void label1MouseDown(Session &f, int button, int shift)
 
     // A label lower than one viewer line still pages, one line at a time.
     const long long p = std::max<long long>(
-        1, static_cast<long long>(f.Label1.geometry().height / kViewerLineHeight));
+        1, static_cast<long long>(f.ui.Label1.geometry().height / kViewerLineHeight));
     const long long tscn = static_cast<long long>(f.page.tscn);
     const long long r = tscn % p;
 
@@ -161,7 +161,7 @@ void captureLogRefused(Session &f, const QString &why)
     if (f.page.captureLogWarned)
         return;
     f.page.captureLogWarned = true;
-    f.Label1.setCaption(
+    f.ui.Label1.setCaption(
         QStringLiteral("无法写入记录文件 %1：%2。本页内容已保留，下一页时再次写入。")
             .arg(f.captureLogPath, why));
 }
@@ -171,8 +171,8 @@ void captureLogNotRestarted(Session &f, const QString &why)
     if (f.page.captureLogWarned)
         return;
     f.page.captureLogWarned = true;
-    f.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
-                            .arg(f.captureLogPath, why));
+    f.ui.Label1.setCaption(QStringLiteral("无法写入记录文件 %1：%2。本次运行的记录不会保存。")
+                               .arg(f.captureLogPath, why));
 }
 
 void toggleLineBreak(Session &f)
@@ -188,7 +188,7 @@ void toggleLineBreak(Session &f)
 
 void toPageStart(Session &f)
 {
-    const Rect l1 = f.Label1.geometry();
+    const Rect l1 = f.ui.Label1.geometry();
     f.page.zuobiaox = l1.left;
     f.page.zuobiaoy = l1.top;
 }

@@ -33,11 +33,11 @@ void failed(Session &f, const QString &why)
     if (log.failed)
         return;
     log.failed = true;
-    const QString caption = f.Label1.caption();
+    const QString caption = f.ui.Label1.caption();
     QString note = QStringLiteral("无法写入交换机记录 %1（%2），作业照常继续。").arg(log.path, why);
     if (!caption.isEmpty())
         note += QStringLiteral("\r\n") + caption;
-    f.Label1.setCaption(note);
+    f.ui.Label1.setCaption(note);
 }
 
 } // namespace

@@ -142,10 +142,10 @@ struct Bench {
     std::string screen()
     {
         return (QStringLiteral("\n") + name + QStringLiteral(" Label1: ") +
-                form().Label1.caption() + QStringLiteral("\n") + name + QStringLiteral(" text: ") +
-                form().RichTextBox1.text().right(600))
+                form().ui.Label1.caption() + QStringLiteral("\n") + name +
+                QStringLiteral(" text: ") + form().ui.RichTextBox1.text().right(600))
                    .toStdString() +
-               (form().MSComm1.isOpen() ? " (port open)" : " (port closed)") +
+               (form().ui.MSComm1.isOpen() ? " (port open)" : " (port closed)") +
                sim.readAllStandardError().toStdString();
     }
 

@@ -269,7 +269,7 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
     Harness h;
     Form1 &f = h.window->form();
     h.openPort(kComm, {Answer::Yes});
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     h.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.window.get()));
     // Faster than the start value, so that the rest of the send passes quickly.
@@ -291,10 +291,10 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
     }
     EXPECT_GE(received, 600);
     EXPECT_LT(received, c.fullBytes) << "the device went away in the middle of the send";
-    EXPECT_FALSE(f.MSComm1.isOpen());
+    EXPECT_FALSE(f.ui.MSComm1.isOpen());
     EXPECT_EQ(reports, 1) << "closed once, told once";
-    EXPECT_TRUE(f.Label1.caption().contains(QStringLiteral("串口已断开")))
-        << f.Label1.caption().toStdString();
+    EXPECT_TRUE(f.ui.Label1.caption().contains(QStringLiteral("串口已断开")))
+        << f.ui.Label1.caption().toStdString();
 
     // The window still turns: a posted timer runs, and keys are still handled.
     bool ran = false;
@@ -308,14 +308,14 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
     ASSERT_TRUE(next.ok());
     const DeviceName nextName(next);
     h.openPort(kComm, {Answer::Yes});
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     EXPECT_EQ(reports, 1);
     f.output(QStringLiteral("show ver\r"));
     EXPECT_EQ(next.readFor(2000, "\r"), QByteArray("show ver\r"));
     next.write("Switch#");
     EXPECT_TRUE(h.waitFor([&] {
-        return f.RichTextBox1.text().contains(QStringLiteral("Switch#"));
-    })) << f.RichTextBox1.text().right(200).toStdString();
+        return f.ui.RichTextBox1.text().contains(QStringLiteral("Switch#"));
+    })) << f.ui.RichTextBox1.text().right(200).toStdString();
     unsetenv("BENCHTERM_COM7");
 }
 
@@ -336,7 +336,7 @@ protected:
         usePty(pty);
         h = std::make_unique<Harness>();
         h->openPort(kComm, {Answer::Yes});
-        ASSERT_TRUE(h->window->form().MSComm1.isOpen()) << h->journal.dump();
+        ASSERT_TRUE(h->window->form().ui.MSComm1.isOpen()) << h->journal.dump();
         h->window->port().setErrorHandler([this](const QString &reason) {
             ++portErrors;
             h->window->form().onPortError(reason);
@@ -358,10 +358,10 @@ protected:
     {
         Form1 &f = h->window->form();
         EXPECT_EQ(portErrors, 0) << "a flood is no fault of the device";
-        ASSERT_TRUE(f.MSComm1.isOpen()) << f.Label1.caption().toStdString();
+        ASSERT_TRUE(f.ui.MSComm1.isOpen()) << f.ui.Label1.caption().toStdString();
         pty.write("\r\nSwitch#");
         EXPECT_TRUE(h->waitFor(
-            [&] { return f.RichTextBox1.text().contains(QStringLiteral("Switch#")); }, 10000));
+            [&] { return f.ui.RichTextBox1.text().contains(QStringLiteral("Switch#")); }, 10000));
         f.output(QStringLiteral("show\r"));
         EXPECT_TRUE(pty.readFor(3000, "show\r").endsWith("show\r"));
     }

@@ -101,7 +101,7 @@ protected:
         qputenv("BENCHTERM_COM12", pty.devicePath().toLocal8Bit());
         h = std::make_unique<Harness>();
         h->openPort(12, {Answer::Yes});
-        ASSERT_TRUE(h->window->form().MSComm1.isOpen()) << h->journal.dump();
+        ASSERT_TRUE(h->window->form().ui.MSComm1.isOpen()) << h->journal.dump();
         h->window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(h->window.get()));
         reader = std::make_unique<TimedReader>(pty.masterFd());
@@ -172,7 +172,7 @@ TEST_F(KeyboardOnDevice, PictureScreenLineArrivesPacedOnEnter)
     ASSERT_TRUE(received("show version\r")) << reader->text().toStdString() << h->journal.dump();
     expectPaced(enter);
     EXPECT_EQ(f.keyLine.sib, QStringLiteral("show version\r"));
-    EXPECT_TRUE(f.Label2.caption().endsWith(QStringLiteral("show version\r")));
+    EXPECT_TRUE(f.ui.Label2.caption().endsWith(QStringLiteral("show version\r")));
 }
 
 TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
@@ -182,19 +182,19 @@ TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
     ctrlF();
     EXPECT_TRUE(h->window->richTextBox1()->isVisible());
     EXPECT_FALSE(f.mode.KeyPreview);
-    EXPECT_FALSE(f.window.hasBackgroundPicture());
+    EXPECT_FALSE(f.ui.window.hasBackgroundPicture());
     EXPECT_TRUE(h->window->richTextBox1()->hasFocus()) << "the view has the keyboard";
     EXPECT_EQ(f.keyLine.ib, ib) << "Ctrl+F's own character goes nowhere";
 
-    const QString page = f.Label2.caption();
+    const QString page = f.ui.Label2.caption();
     f.keyLine.ib = 0;
     type("dir flash");
     const auto enter = SteadyTime::now();
     type("\r");
     ASSERT_TRUE(received("dir flash\r")) << reader->text().toStdString() << h->journal.dump();
     expectPaced(enter);
-    EXPECT_EQ(f.Label2.caption(), page) << "the view handlers echo nothing on the page";
-    EXPECT_FALSE(f.RichTextBox1.text().contains(QStringLiteral("dir")))
+    EXPECT_EQ(f.ui.Label2.caption(), page) << "the view handlers echo nothing on the page";
+    EXPECT_FALSE(f.ui.RichTextBox1.text().contains(QStringLiteral("dir")))
         << "the view is not edited by typing; the device's echo is what shows";
 }
 
@@ -239,7 +239,7 @@ TEST_F(KeyboardOnDevice, SelectionCopiesAndTheRightButtonPastesIntoTheLine)
     Form1 &f = h->window->form();
     ctrlF();
     QPlainTextEdit *view = h->window->richTextBox1();
-    f.RichTextBox1.setText(QStringLiteral("Switch#show clock"));
+    f.ui.RichTextBox1.setText(QStringLiteral("Switch#show clock"));
     h->window->terminalView().sync();
     QTextCursor c = view->textCursor();
     c.setPosition(7);

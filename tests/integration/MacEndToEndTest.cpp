@@ -74,7 +74,7 @@ std::unique_ptr<Harness> startTerminal(const QMap<QString, QByteArray> &files)
 
     h->openPort(6, {Answer::Yes});
     Form1 &f = h->window->form();
-    EXPECT_TRUE(f.MSComm1.isOpen()) << h->journal.dump();
+    EXPECT_TRUE(f.ui.MSComm1.isOpen()) << h->journal.dump();
     QTest::mouseClick(h->window->option2(), Qt::LeftButton);
     h->pump(20);
     EXPECT_TRUE(f.mode.ctrlb) << h->journal.dump();
@@ -152,7 +152,7 @@ void powerOnIfIdle(Harness &h, QProcess &sim)
     const double before = f.mac.macna;
     h.waitFor(
         [&] {
-            return f.mac.macna > before || f.RichTextBox1.contains(QStringLiteral("Username: "));
+            return f.mac.macna > before || f.ui.RichTextBox1.contains(QStringLiteral("Username: "));
         },
         6000);
     if (f.mac.macna > before)
@@ -216,7 +216,7 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
         want += (serial(i) + u'\t' + address(i) + QStringLiteral("\r\n")).toLatin1();
     EXPECT_EQ(readAll(h->path("/macnamac.txt")), want) << trace(*h);
     EXPECT_EQ(readAll(record), QByteArray(want).replace("\r\n", "\n")) << trace(*h);
-    EXPECT_TRUE(f->window.caption().contains(
+    EXPECT_TRUE(f->ui.window.caption().contains(
         QStringLiteral("已写入第 %1 行的MAC地址：").arg(kSwitches) + address(kSwitches - 1)))
         << trace(*h);
 

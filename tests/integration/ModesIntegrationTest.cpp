@@ -40,7 +40,7 @@ protected:
         qputenv("BENCHTERM_COM6", pty.devicePath().toLocal8Bit());
         h = std::make_unique<Harness>();
         h->openPort(6, {Answer::Yes});
-        ASSERT_TRUE(h->window->form().MSComm1.isOpen()) << h->journal.dump();
+        ASSERT_TRUE(h->window->form().ui.MSComm1.isOpen()) << h->journal.dump();
     }
     void TearDown() override
     {
@@ -96,10 +96,10 @@ TEST_F(Modes, ChosenFileGoesOutThroughThePacedSender)
     QTest::mouseClick(h->window->option1(2), Qt::LeftButton);
     ASSERT_TRUE(f.script.sd);
     clickWindow(*h);
-    EXPECT_TRUE(f.Timer1.isEnabled());
+    EXPECT_TRUE(f.ui.Timer1.isEnabled());
 
     EXPECT_EQ(deviceReads(2000, "run\n"), QByteArray("show ver\nshow run\n"));
-    ASSERT_TRUE(h->waitFor([&] { return !f.Timer1.isEnabled(); }, 1000));
+    ASSERT_TRUE(h->waitFor([&] { return !f.ui.Timer1.isEnabled(); }, 1000));
     EXPECT_FALSE(f.script.sd);
 }
 
@@ -129,8 +129,8 @@ TEST_F(Modes, ClearingTheTransmitCountNeverCutsAWrittenLineShort)
     f.clearOutput();
 
     const QByteArray got = deviceReads(5000, "end");
-    EXPECT_TRUE(f.MSComm1.isOpen()) << "a full system buffer is no fault";
-    EXPECT_EQ(got.size(), line.size()) << "Label1: " << f.Label1.caption().toStdString();
+    EXPECT_TRUE(f.ui.MSComm1.isOpen()) << "a full system buffer is no fault";
+    EXPECT_EQ(got.size(), line.size()) << "Label1: " << f.ui.Label1.caption().toStdString();
     EXPECT_TRUE(got == line) << got.left(200).toStdString() << " ... "
                              << got.right(200).toStdString();
 }
@@ -140,16 +140,16 @@ TEST_F(Modes, ResizeLaysOutTheWorkingAreaInProportion)
     Form1 &f = h->window->form();
     h->window->resize(800, 600);
     h->pump(20);
-    const double w = f.window.width();
-    const double ht = f.window.height();
-    const Rect r = f.RichTextBox1.geometry();
+    const double w = f.ui.window.width();
+    const double ht = f.ui.window.height();
+    const Rect r = f.ui.RichTextBox1.geometry();
     EXPECT_NEAR(r.width, 0.8 * w, 0.5);
     EXPECT_NEAR(r.height, 0.8 * ht, 0.5);
     EXPECT_NEAR(r.left, (w - r.width) / 2, 0.5);
     EXPECT_NEAR(r.top, (ht - r.height - 500) / 2, 0.5);
-    EXPECT_NEAR(f.Option2.geometry().left, w - 1.6 * 612, 0.5);
-    EXPECT_TRUE(f.Timer6.isEnabled());
-    EXPECT_TRUE(h->waitFor([&] { return !f.Timer6.isEnabled(); }, 3000));
+    EXPECT_NEAR(f.ui.Option2.geometry().left, w - 1.6 * 612, 0.5);
+    EXPECT_TRUE(f.ui.Timer6.isEnabled());
+    EXPECT_TRUE(h->waitFor([&] { return !f.ui.Timer6.isEnabled(); }, 3000));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST(PortFaults, AdapterComingBackIsReopenedWithTheSameSettings)
     Harness h;
     Form1 &f = h.window->form();
     h.openPort(6, {Answer::No}); // 57600
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     f.keyLine.hold = 2;
     f.keyLine.histline[1] = QStringLiteral("show run\r");
     f.keyLine.histcount = 1;
@@ -38,25 +38,25 @@ TEST(PortFaults, AdapterComingBackIsReopenedWithTheSameSettings)
 
     // Pulled.
     first.reset();
-    ASSERT_TRUE(h.waitFor([&] { return !f.MSComm1.isOpen(); }));
-    EXPECT_TRUE(f.Label1.caption().contains(QStringLiteral("串口已断开")));
+    ASSERT_TRUE(h.waitFor([&] { return !f.ui.MSComm1.isOpen(); }));
+    EXPECT_TRUE(f.ui.Label1.caption().contains(QStringLiteral("串口已断开")));
 
     // Plugged back: the same path names a device again.
     Pty second;
     ASSERT_TRUE(second.ok());
     QFile::remove(link);
     ASSERT_TRUE(QFile::link(second.devicePath(), link));
-    ASSERT_TRUE(h.waitFor([&] { return f.MSComm1.isOpen(); }, 4000)) << "reopened by itself";
-    EXPECT_TRUE(f.Label1.caption().contains(QStringLiteral("已重新连接")))
-        << f.Label1.caption().toStdString();
-    EXPECT_EQ(f.MSComm1.settings(), QStringLiteral("57600,n,8,1"));
+    ASSERT_TRUE(h.waitFor([&] { return f.ui.MSComm1.isOpen(); }, 4000)) << "reopened by itself";
+    EXPECT_TRUE(f.ui.Label1.caption().contains(QStringLiteral("已重新连接")))
+        << f.ui.Label1.caption().toStdString();
+    EXPECT_EQ(f.ui.MSComm1.settings(), QStringLiteral("57600,n,8,1"));
     EXPECT_EQ(f.mode.band, QStringLiteral("57600,n,8,1"));
     EXPECT_DOUBLE_EQ(f.keyLine.hold, 2);
     EXPECT_EQ(f.keyLine.histcount, 1);
     EXPECT_TRUE(f.script.bs);
 
     // Bytes flow again both ways.
-    f.MSComm1.write(QStringLiteral("show 版本\r"));
+    f.ui.MSComm1.write(QStringLiteral("show 版本\r"));
     EXPECT_EQ(second.readFor(1000, "\r"), encodeGb18030(QStringLiteral("show 版本\r")));
     unsetenv("BENCHTERM_COM6");
 }
@@ -71,17 +71,17 @@ TEST(PortFaults, ClosingThePortByHandStopsWaitingForTheDevice)
     Harness h;
     Form1 &f = h.window->form();
     h.openPort(5, {Answer::Yes});
-    ASSERT_TRUE(f.MSComm1.isOpen());
+    ASSERT_TRUE(f.ui.MSComm1.isOpen());
     first.reset();
-    ASSERT_TRUE(h.waitFor([&] { return !f.MSComm1.isOpen(); }));
+    ASSERT_TRUE(h.waitFor([&] { return !f.ui.MSComm1.isOpen(); }));
 
     // The operator unlocks the box and types: the port stays closed from then on.
-    f.MSComm1.close();
+    f.ui.MSComm1.close();
     Pty second;
     QFile::remove(link);
     ASSERT_TRUE(QFile::link(second.devicePath(), link));
     h.pump(1500);
-    EXPECT_FALSE(f.MSComm1.isOpen());
+    EXPECT_FALSE(f.ui.MSComm1.isOpen());
     unsetenv("BENCHTERM_COM5");
 }
 

@@ -41,7 +41,7 @@ TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
     h.openPort(7, c.first);
     if (!c.second.empty())
         h.openPort(7, c.second); // the same number again takes the second path
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     EXPECT_EQ(f.mode.band, QString::fromLatin1(c.settings));
     EXPECT_TRUE(h.window->text1()->isReadOnly()) << "the box locks again";
     EXPECT_EQ(h.window->port().devicePath(), pty.devicePath());
@@ -55,11 +55,11 @@ TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
     pty.write(gb.left(1));
     h.pump(30);
     pty.write(gb.mid(1));
-    ASSERT_TRUE(h.waitFor([&] { return f.MSComm1.charsAvailable() >= 4; })) << h.journal.dump();
-    EXPECT_EQ(f.MSComm1.read(), QStringLiteral("交换机#"));
+    ASSERT_TRUE(h.waitFor([&] { return f.ui.MSComm1.charsAvailable() >= 4; })) << h.journal.dump();
+    EXPECT_EQ(f.ui.MSComm1.read(), QStringLiteral("交换机#"));
 
     // Program to device.
-    f.MSComm1.write(QStringLiteral("show 版本\r"));
+    f.ui.MSComm1.write(QStringLiteral("show 版本\r"));
     EXPECT_EQ(pty.readFor(1000, "\r"), encodeGb18030(QStringLiteral("show 版本\r")));
     unsetenv("BENCHTERM_COM7");
 }
@@ -79,7 +79,7 @@ TEST(PortOpeningFaults, MissingDeviceGivesTheMessageAndLeavesThePortClosed)
     Harness h;
     h.openPort(9, {Answer::Yes});
     Form1 &f = h.window->form();
-    EXPECT_FALSE(f.MSComm1.isOpen());
+    EXPECT_FALSE(f.ui.MSComm1.isOpen());
     ASSERT_EQ(h.dialogs.shown().size(), 2u) << h.journal.dump();
     const QString text = h.dialogs.shown()[1].text;
     EXPECT_TRUE(text.contains(QStringLiteral("COM9"))) << text.toStdString();
@@ -97,14 +97,14 @@ TEST(PortOpeningFaults, DeviceGoingAwayClosesThePortOnceAndSaysSo)
     Harness h;
     h.openPort(8, {Answer::Yes});
     Form1 &f = h.window->form();
-    ASSERT_TRUE(f.MSComm1.isOpen());
+    ASSERT_TRUE(f.ui.MSComm1.isOpen());
     int reports = 0;
     pty.close();
-    ASSERT_TRUE(h.waitFor([&] { return !f.MSComm1.isOpen(); })) << "the port closes by itself";
+    ASSERT_TRUE(h.waitFor([&] { return !f.ui.MSComm1.isOpen(); })) << "the port closes by itself";
     h.pump(200);
-    reports = int(f.Label1.caption().count(QStringLiteral("串口已断开")));
-    EXPECT_EQ(reports, 1) << f.Label1.caption().toStdString();
-    EXPECT_FALSE(f.MSComm1.isOpen());
+    reports = int(f.ui.Label1.caption().count(QStringLiteral("串口已断开")));
+    EXPECT_EQ(reports, 1) << f.ui.Label1.caption().toStdString();
+    EXPECT_FALSE(f.ui.MSComm1.isOpen());
     unsetenv("BENCHTERM_COM8");
 }
 
@@ -130,10 +130,10 @@ TEST(PortOpeningPortsFile, MappedNumberOpensTheLinkedDevice)
     }
     h.openPort(6, {Answer::Yes});
     Form1 &f = h.window->form();
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     EXPECT_EQ(h.window->port().devicePath(), link);
     pty.readFor(100);
-    f.MSComm1.write(QStringLiteral("display version\r"));
+    f.ui.MSComm1.write(QStringLiteral("display version\r"));
     EXPECT_EQ(pty.readFor(1000, "\r"), QByteArray("display version\r"));
 }
 
@@ -148,7 +148,7 @@ TEST(PortOpeningPortsFile, DeviceTheUserMayNotOpenGetsTheGroupAdvice)
     Harness h;
     h.openPort(5, {Answer::Yes});
     unsetenv("BENCHTERM_COM5");
-    EXPECT_FALSE(h.window->form().MSComm1.isOpen());
+    EXPECT_FALSE(h.window->form().ui.MSComm1.isOpen());
     ASSERT_EQ(h.dialogs.shown().size(), 2u) << h.journal.dump();
     const QString text = h.dialogs.shown()[1].text;
     EXPECT_TRUE(text.contains(QStringLiteral("sudo usermod -aG "))) << text.toStdString();

@@ -30,12 +30,12 @@ TEST(ReceiveIntegration, DeviceTextReachesTheViewAndFullPagesTheLog)
     Harness h;
     Form1 &f = h.window->form();
     h.openPort(5, {Answer::Yes});
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
-    const Rect l1 = f.Label1.geometry();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
+    const Rect l1 = f.ui.Label1.geometry();
     f.page.zuobiaox = l1.left;
     f.page.zuobiaoy = l1.top;
     // What the port box's keys left on the page comes first in the log.
-    const QString typed = f.Label2.caption();
+    const QString typed = f.ui.Label2.caption();
 
     // One line with Chinese text, then enough lines to fill more than two pages.
     QString sent = QStringLiteral("<交换机>display version\r\n");
@@ -45,9 +45,9 @@ TEST(ReceiveIntegration, DeviceTextReachesTheViewAndFullPagesTheLog)
     for (qsizetype at = 0; at < bytes.size(); at += 300)
         pty.write(bytes.mid(at, 300));
 
-    ASSERT_TRUE(h.waitFor([&] { return f.RichTextBox1.text().contains("0/0/80\r\n"); }, 8000))
+    ASSERT_TRUE(h.waitFor([&] { return f.ui.RichTextBox1.text().contains("0/0/80\r\n"); }, 8000))
         << h.journal.dump();
-    EXPECT_EQ(f.RichTextBox1.text(), sent) << "the whole output, in order, nothing else";
+    EXPECT_EQ(f.ui.RichTextBox1.text(), sent) << "the whole output, in order, nothing else";
 
     // The current page is drawn on the window surface (the rest was wiped page by page).
     const QImage layer = h.window->layer();
@@ -66,7 +66,7 @@ TEST(ReceiveIntegration, DeviceTextReachesTheViewAndFullPagesTheLog)
     EXPECT_GE(records.count(QStringLiteral("interface")), 40) << "two full pages at least";
     // records = R1 CR LF R2 CR LF ... Rk CR LF, where R1..Rk followed by the current page
     // text is what the device printed.
-    const QString page = f.Label2.caption();
+    const QString page = f.ui.Label2.caption();
     const QString all = typed + sent;
     ASSERT_TRUE(all.endsWith(page));
     const QString logged = all.left(all.size() - page.size());

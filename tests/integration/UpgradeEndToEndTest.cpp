@@ -68,12 +68,12 @@ void startUpgrade(UpgradeRun &r, Answer question, const QStringList &replay = {}
         writeFile(h.path(u'/' + name), bytes);
     h.openPort(5, {Answer::Yes});
     Form1 &f = h.window->form();
-    ASSERT_TRUE(f.MSComm1.isOpen()) << h.journal.dump();
+    ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
 
     QTest::mouseClick(h.window->option2(), Qt::LeftButton);
     h.pump(20);
     ASSERT_TRUE(f.mode.ctrlb) << "machine control" << h.journal.dump();
-    ASSERT_EQ(f.Option2.caption(), QStringLiteral("机"));
+    ASSERT_EQ(f.ui.Option2.caption(), QStringLiteral("机"));
 
     // The operator's answers, in the order the boxes come.
     h.dialogs.answer(Answer::Ok);
@@ -124,7 +124,7 @@ TEST(UpgradeEndToEnd, YesRunsTheWholeJobAndImportsTheTestConfiguration)
     EXPECT_EQ(h.dialogs.shown()[2].text, kBoxQuestion);
     EXPECT_EQ(h.dialogs.shown()[2].title, QStringLiteral("Orvella串口通信2012"));
     EXPECT_EQ(h.dialogs.shown()[3].text, kBoxDone);
-    EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
+    EXPECT_EQ(f.ui.Option2.caption(), QStringLiteral("人"));
     EXPECT_TRUE(r.monitor->fromSwitch().contains("BENCH-SW#")) << trace;
     finish(r);
 }
@@ -153,9 +153,9 @@ TEST(UpgradeEndToEnd, NoEndsInManualControlAfterCtrlE)
     EXPECT_EQ(got, want) << trace;
     ASSERT_EQ(h.dialogs.shown().size(), 3u) << trace;
     EXPECT_EQ(h.dialogs.shown()[2].text, kBoxQuestion);
-    EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
+    EXPECT_EQ(f.ui.Option2.caption(), QStringLiteral("人"));
     // Manual control shows the login prompt through the plain path.
-    EXPECT_TRUE(h.waitFor([&] { return f.RichTextBox1.contains(QStringLiteral("Username: ")); }))
+    EXPECT_TRUE(h.waitFor([&] { return f.ui.RichTextBox1.contains(QStringLiteral("Username: ")); }))
         << trace;
     finish(r);
 }
@@ -217,7 +217,7 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
     EXPECT_EQ(h.dialogs.shown()[1].text, kBoxRestart);
     EXPECT_EQ(h.dialogs.shown()[2].text, kBoxQuestion);
     EXPECT_EQ(h.dialogs.shown()[3].text, kBoxDone);
-    EXPECT_EQ(f.Option2.caption(), QStringLiteral("人"));
+    EXPECT_EQ(f.ui.Option2.caption(), QStringLiteral("人"));
     finish(r);
 
     UpgradeRun c;

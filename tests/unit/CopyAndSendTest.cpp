@@ -109,15 +109,15 @@ TEST(RightButtonPaste, PastesIntoTheLineTheViewAndThePage)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.RichTextBox1.setText(QStringLiteral("Switch#"));
+    f.ui.RichTextBox1.setText(QStringLiteral("Switch#"));
     f.receive.goodgirl = 3.9;
     typeText(f, "ab");
     rig.view1.setSelectedText(QStringLiteral("sh ver"));
     f.RichTextBox1_MouseUp(mouse::Left, 0);
     f.RichTextBox1_MouseDown(mouse::Right, 0);
-    EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Swish vertch#"));
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("Swish vertch#"));
     EXPECT_DOUBLE_EQ(f.receive.goodgirl, 3.9) << "not moved";
-    EXPECT_EQ(f.Label2.caption(), QStringLiteral("sh ver"));
+    EXPECT_EQ(f.ui.Label2.caption(), QStringLiteral("sh ver"));
     EXPECT_TRUE(rig.surface.drawnText().endsWith(QStringLiteral("sh ver")));
     EXPECT_EQ(f.keyLine.ib, 8);
     EXPECT_EQ(rig.clipboard.text(), QString());
@@ -131,20 +131,20 @@ TEST(RightButtonPaste, WithoutASelectionEmptiesThePageAndInsertsNothing)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.RichTextBox1.setText(QStringLiteral("abc"));
-    f.Label2.setCaption(QStringLiteral("page"));
+    f.ui.RichTextBox1.setText(QStringLiteral("abc"));
+    f.ui.Label2.setCaption(QStringLiteral("page"));
     // Before any copy a right press only empties the clipboard.
     rig.clipboard.setText(QStringLiteral("elsewhere"));
     f.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(rig.clipboard.text(), QString());
-    EXPECT_EQ(f.Label2.caption(), QStringLiteral("page"));
+    EXPECT_EQ(f.ui.Label2.caption(), QStringLiteral("page"));
 
     f.RichTextBox1_MouseUp(mouse::Left, 0); // a click, nothing selected
     EXPECT_TRUE(f.keyLine.clip);
     EXPECT_EQ(rig.clipboard.text(), QString());
     f.RichTextBox1_MouseDown(mouse::Right, 0);
-    EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("abc"));
-    EXPECT_EQ(f.Label2.caption(), QString());
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("abc"));
+    EXPECT_EQ(f.ui.Label2.caption(), QString());
     EXPECT_EQ(f.keyLine.ib, 0);
 }
 

@@ -107,13 +107,13 @@ TEST(Resize, PicturePaintedAtOnceAndOnceMore1200msLater)
     EXPECT_EQ(rig.surface.pictures().back().target, (Rect{0, 0, 28800, 16200}));
     EXPECT_DOUBLE_EQ(f.mode.image1.width, 28800);
     EXPECT_DOUBLE_EQ(f.mode.image1.height, 16200);
-    EXPECT_TRUE(f.Timer6.isEnabled());
+    EXPECT_TRUE(f.ui.Timer6.isEnabled());
 
     rig.clock.runFor(ms(1199));
     EXPECT_EQ(rig.surface.pictures().size(), before + 1);
     rig.clock.runFor(ms(1));
     EXPECT_EQ(rig.surface.pictures().size(), before + 2);
-    EXPECT_FALSE(f.Timer6.isEnabled());
+    EXPECT_FALSE(f.ui.Timer6.isEnabled());
     rig.clock.runFor(ms(5000));
     EXPECT_EQ(rig.surface.pictures().size(), before + 2) << "one-shot";
 }
@@ -132,7 +132,7 @@ TEST(Resize, BurstOfResizesLeavesOnePendingRepaint)
     const int ticksBefore = rig.timer6.ticks();
     rig.clock.runFor(ms(5000));
     EXPECT_EQ(rig.timer6.ticks() - ticksBefore, 1);
-    EXPECT_FALSE(f.Timer6.isEnabled());
+    EXPECT_FALSE(f.ui.Timer6.isEnabled());
 }
 
 TEST(Resize, MissingOrBrokenPictureStillLaysOutAndRunsTheTimer)
@@ -148,7 +148,7 @@ TEST(Resize, MissingOrBrokenPictureStillLaysOutAndRunsTheTimer)
         rig.clock.runFor(ms(2000));
         EXPECT_TRUE(rig.surface.pictures().empty());
         EXPECT_EQ(rig.timer6.ticks(), 1);
-        EXPECT_FALSE(f.Timer6.isEnabled());
+        EXPECT_FALSE(f.ui.Timer6.isEnabled());
         EXPECT_EQ(rig.view1.geometry(), (Rect{1500, 650, 12000, 7200}));
     }
 }

@@ -164,8 +164,8 @@ void dirty(Rig &rig)
     rig.label2.setCaption(QStringLiteral("page text"));
     rig.view1.setText(QStringLiteral("old console"));
     rig.surface.drawText(10, 10, QStringLiteral("drawn"));
-    f.Timer2.setEnabled(true);
-    f.Timer3.setEnabled(true);
+    f.ui.Timer2.setEnabled(true);
+    f.ui.Timer3.setEnabled(true);
     f.upgrade.alo = 77;
     f.upgrade.holdos = f.upgrade.holdbios = f.upgrade.biosos = f.upgrade.configbo =
         f.upgrade.configrestart = true;
@@ -200,8 +200,8 @@ TEST(Option2, SwitchToMachineControlResetsEveryJobStateInOrder)
         EXPECT_EQ(rig.label2.caption(), QString());
         EXPECT_EQ(rig.view1.text(), QString());
         EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("\r\n"));
-        EXPECT_FALSE(f.Timer2.isEnabled());
-        EXPECT_FALSE(f.Timer3.isEnabled());
+        EXPECT_FALSE(f.ui.Timer2.isEnabled());
+        EXPECT_FALSE(f.ui.Timer3.isEnabled());
         EXPECT_DOUBLE_EQ(f.upgrade.alo, 0);
         EXPECT_FALSE(f.upgrade.holdos || f.upgrade.holdbios || f.upgrade.biosos ||
                      f.upgrade.configbo || f.upgrade.configrestart);
@@ -248,7 +248,7 @@ TEST(Option2, SwitchBackClearsOnlyTheViewAndThePageText)
     EXPECT_FALSE(rig.surface.drawn().empty());
     EXPECT_DOUBLE_EQ(f.receive.goodgirl, 42);
     EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("page one\r\npage two\r\n"));
-    EXPECT_TRUE(f.Timer2.isEnabled() && f.Timer3.isEnabled());
+    EXPECT_TRUE(f.ui.Timer2.isEnabled() && f.ui.Timer3.isEnabled());
     EXPECT_DOUBLE_EQ(f.upgrade.alo, 77);
     EXPECT_TRUE(f.upgrade.holdos && f.upgrade.holdbios && f.upgrade.biosos && f.upgrade.configbo &&
                 f.upgrade.configrestart);

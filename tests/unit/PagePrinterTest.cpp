@@ -225,7 +225,7 @@ TEST(LogViewer, EveryPressTurnsLoggingOffOnlyCtrlAlonePages)
                   Row{"CtrlAltMiddle", mouse::Middle, key::CtrlMask | key::AltMask},
                   Row{"CtrlTwoButtons", mouse::Left | mouse::Right, key::CtrlMask}}) {
         Viewer v;
-        v.f.surface.drawText(1, 2, QStringLiteral("before"));
+        v.f.ui.surface.drawText(1, 2, QStringLiteral("before"));
         v.click(r.button, r.shift);
         EXPECT_FALSE(v.f.page.dochang) << r.name;
         EXPECT_EQ(v.shown(), QStringLiteral("before")) << r.name;

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       f.receive.tnt = true;
                                       f.receive.ddm = 4;
                                       f.receive.goodgirl = 0;
-                                      f.RichTextBox1.setText(QString());
+                                      f.ui.RichTextBox1.setText(QString());
                                   },
                                   {":b"},
                                   // The stamp adds 37 characters while the position moves by 2, so
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](Form1 &f) {
                                       f.receive.outs = false;
                                       f.keyLine.ntf = QStringLiteral("abc");
-                                      f.Label2.setCaption(QStringLiteral("typed"));
+                                      f.ui.Label2.setCaption(QStringLiteral("typed"));
                                   },
                                   {"abc\r\nOK"},
                                   "old\nOK",

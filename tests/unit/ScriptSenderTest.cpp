@@ -85,7 +85,7 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         EXPECT_TRUE(rig.form->receive.bub);
         EXPECT_TRUE(rig.port.writes().empty()) << "Cancel sends nothing";
         EXPECT_FALSE(rig.form->script.sd);
-        EXPECT_FALSE(rig.form->Timer1.isEnabled() || rig.form->Timer5.isEnabled());
+        EXPECT_FALSE(rig.form->ui.Timer1.isEnabled() || rig.form->ui.Timer5.isEnabled());
     }
 }
 
@@ -107,8 +107,8 @@ TEST(FactoryReset, OkSendsOneLinePerTickAndTheLineEndOnceAtThreeSeconds)
                                   {3000, QStringLiteral("\r\n"), 1}};
     EXPECT_EQ(bursts(rig), want);
     EXPECT_FALSE(rig.form->script.sd) << "cleared at the tick after the last line";
-    EXPECT_FALSE(rig.form->Timer1.isEnabled());
-    EXPECT_FALSE(rig.form->Timer5.isEnabled());
+    EXPECT_FALSE(rig.form->ui.Timer1.isEnabled());
+    EXPECT_FALSE(rig.form->ui.Timer5.isEnabled());
 
     // Afterwards the next click asks again.
     rig.form->Form_Click();
@@ -155,7 +155,7 @@ TEST(FactoryReset, MissingOrEmptyResetScriptIsNamedAndNothingIsSent)
         EXPECT_TRUE(rig.label1.caption().contains(rig.path("/erase.txt")))
             << rig.label1.caption().toStdString();
         EXPECT_FALSE(rig.form->script.sd);
-        EXPECT_FALSE(rig.form->Timer1.isEnabled() || rig.form->Timer5.isEnabled());
+        EXPECT_FALSE(rig.form->ui.Timer1.isEnabled() || rig.form->ui.Timer5.isEnabled());
     }
 }
 
@@ -190,7 +190,7 @@ TEST_P(PacedSplit, SendsEachLineCharacterByCharacterOnePerTick)
     }
     EXPECT_EQ(bursts(rig), want);
     EXPECT_FALSE(f.script.sd);
-    EXPECT_FALSE(f.Timer1.isEnabled());
+    EXPECT_FALSE(f.ui.Timer1.isEnabled());
     // n lines take n ticks and one more to stop.
     EXPECT_EQ(rig.timer1.ticks(), int(c.perTick.size()) + 1);
     EXPECT_TRUE(rig.dialogs.shown().empty());
@@ -350,7 +350,7 @@ TEST(PacedSender, ClosedPortSendsNothingAndStillFinishes)
     rig.clock.runFor(ms(500));
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.script.bs || f.script.sd);
-    EXPECT_FALSE(f.Timer1.isEnabled());
+    EXPECT_FALSE(f.ui.Timer1.isEnabled());
 }
 
 TEST(WindowClick, KeyPreviewComesBackOnlyWhileTheViewIsHidden)

@@ -91,7 +91,7 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     EXPECT_EQ(f.keyLine.ib, 0);
     EXPECT_EQ(f.keyLine.histcount, 0);
     EXPECT_DOUBLE_EQ(f.receive.goodgirl, 0);
-    for (Timer *t : {&f.Timer1, &f.Timer2, &f.Timer3, &f.Timer5, &f.Timer6})
+    for (Timer *t : {&f.ui.Timer1, &f.ui.Timer2, &f.ui.Timer3, &f.ui.Timer5, &f.ui.Timer6})
         EXPECT_FALSE(t->isEnabled());
 
     if (c.readOnlyFolder)

@@ -38,7 +38,7 @@ TEST(ViewKeys, TypedLineGoesOutOnEnterWithoutPageEcho)
     }
     EXPECT_EQ(rig.events.passes(), passes + 1) << "one pass before the send";
     EXPECT_EQ(rig.form->keyLine.sib, QStringLiteral("show\r"));
-    EXPECT_EQ(rig.form->Label2.caption(), QString()) << "nothing echoed on the page";
+    EXPECT_EQ(rig.form->ui.Label2.caption(), QString()) << "nothing echoed on the page";
     EXPECT_TRUE(rig.surface.drawn().empty());
     EXPECT_EQ(rig.form->keyLine.histcount, 0);
 }
@@ -53,12 +53,12 @@ TEST(ViewKeys, UpInsertsRecalledLinesAtRxposAndEnterSendsTheLastOne)
         f.keyLine.histline[size_t(i)] = QStringLiteral("cmd%1\r").arg(i);
     f.keyLine.histcount = 3;
     f.keyLine.histpos = 4;
-    f.RichTextBox1.setText(QStringLiteral("Switch#"));
+    f.ui.RichTextBox1.setText(QStringLiteral("Switch#"));
     f.receive.rxpos = 7;
     EXPECT_TRUE(press(f, kUp));
-    EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Switch#cmd3\r"));
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("Switch#cmd3\r"));
     press(f, kUp);
-    EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("Switch#cmd2\rcmd3\r"));
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("Switch#cmd2\rcmd3\r"));
     press(f, kEnter);
     EXPECT_EQ(rig.port.written(), QStringLiteral("cmd2\r"));
     EXPECT_FALSE(f.keyLine.histrecall);
@@ -80,8 +80,8 @@ TEST(ViewKeys, TabSendsTheCompletionFromTheViewText)
         if (r.open)
             rig.openPort();
         Form1 &f = *rig.form;
-        f.RichTextBox1.setText(QStringLiteral("ok\r\nSwitch#sh"));
-        f.Label2.setCaption(QStringLiteral("page without a prompt"));
+        f.ui.RichTextBox1.setText(QStringLiteral("ok\r\nSwitch#sh"));
+        f.ui.Label2.setCaption(QStringLiteral("page without a prompt"));
         f.keyLine.ib = 2;
         const int passes = rig.events.passes();
         EXPECT_TRUE(press(f, kTab)) << r.name;
@@ -141,21 +141,21 @@ TEST(ViewKeys, ClsClearsTheViewOnly)
     Rig rig;
     toTerminalView(rig);
     Form1 &f = *rig.form;
-    f.Label2.setCaption(QStringLiteral("page"));
+    f.ui.Label2.setCaption(QStringLiteral("page"));
     printboy(f, QStringLiteral("drawn"));
-    f.RichTextBox1.setText(QStringLiteral("device output"));
+    f.ui.RichTextBox1.setText(QStringLiteral("device output"));
     f.upgrade.holdbios = f.upgrade.holdos = f.upgrade.biosos = true;
     const int cls = rig.surface.clsCount();
     typeText(f, "cls\r");
-    EXPECT_EQ(f.RichTextBox1.text(), QString());
-    EXPECT_EQ(f.Label2.caption(), QStringLiteral("page"));
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QString());
+    EXPECT_EQ(f.ui.Label2.caption(), QStringLiteral("page"));
     EXPECT_EQ(rig.surface.clsCount(), cls);
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("drawn"));
     EXPECT_FALSE(f.upgrade.holdbios || f.upgrade.holdos || f.upgrade.biosos);
     // Again on the next key.
-    f.RichTextBox1.setText(QStringLiteral("more"));
+    f.ui.RichTextBox1.setText(QStringLiteral("more"));
     typeText(f, "x");
-    EXPECT_EQ(f.RichTextBox1.text(), QString());
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QString());
 }
 
 TEST(ViewKeys, KeysChangeStateLikeTheWindowLevelWithoutEcho)
@@ -164,12 +164,12 @@ TEST(ViewKeys, KeysChangeStateLikeTheWindowLevelWithoutEcho)
     toTerminalView(rig);
     rig.openPort();
     Form1 &f = *rig.form;
-    f.RichTextBox1.setText(QStringLiteral("abcd"));
+    f.ui.RichTextBox1.setText(QStringLiteral("abcd"));
     f.receive.goodgirl = 2;
     typeText(f, "HSKK");
     EXPECT_TRUE(f.receive.tnt);
-    EXPECT_EQ(f.RichTextBox1.text(), QStringLiteral("abcd")) << "no euro signs in the view";
-    EXPECT_EQ(f.RichTextBox1.selStart(), 2);
+    EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("abcd")) << "no euro signs in the view";
+    EXPECT_EQ(f.ui.RichTextBox1.selStart(), 2);
     EXPECT_DOUBLE_EQ(f.keyLine.hold, 0.5);
 
     // Control keys go out at once and are stored too.

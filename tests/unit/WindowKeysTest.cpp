@@ -147,17 +147,17 @@ TEST(WindowKeys, BackspaceRedrawsThePageWithoutItsLastCharacter)
     typeText(*rig.form, "ab");
     const int clsBefore = rig.surface.clsCount();
     press(*rig.form, kBackspace);
-    EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("a"));
+    EXPECT_EQ(rig.form->ui.Label2.caption(), QStringLiteral("a"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("a"));
-    const Rect l1 = rig.form->Label1.geometry();
+    const Rect l1 = rig.form->ui.Label1.geometry();
     ASSERT_FALSE(rig.surface.drawn().empty());
     EXPECT_EQ(rig.surface.drawn().front().x, l1.left);
     EXPECT_EQ(rig.surface.drawn().front().y, l1.top);
 
     // A one-character page text stays as it is; the line still shortens.
     press(*rig.form, kBackspace);
-    EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("a"));
+    EXPECT_EQ(rig.form->ui.Label2.caption(), QStringLiteral("a"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
     EXPECT_EQ(rig.form->keyLine.ib, 0);
 }
@@ -168,37 +168,37 @@ TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
     rig.load();
     rig.openPort();
     rig.form->upgrade.holdbios = rig.form->upgrade.holdos = rig.form->upgrade.biosos = true;
-    rig.form->RichTextBox1.setText(QStringLiteral("device output"));
+    rig.form->ui.RichTextBox1.setText(QStringLiteral("device output"));
     typeText(*rig.form, "cls\r");
-    EXPECT_EQ(rig.form->Label2.caption(), QString());
-    EXPECT_EQ(rig.form->RichTextBox1.text(), QString());
+    EXPECT_EQ(rig.form->ui.Label2.caption(), QString());
+    EXPECT_EQ(rig.form->ui.RichTextBox1.text(), QString());
     EXPECT_TRUE(rig.surface.drawn().empty());
     EXPECT_FALSE(rig.form->upgrade.holdbios || rig.form->upgrade.holdos ||
                  rig.form->upgrade.biosos);
 
-    rig.form->RichTextBox1.setText(QStringLiteral("more output"));
+    rig.form->ui.RichTextBox1.setText(QStringLiteral("more output"));
     const int cls = rig.surface.clsCount();
     typeText(*rig.form, "x");
     EXPECT_EQ(rig.surface.clsCount(), cls + 1);
-    EXPECT_EQ(rig.form->Label2.caption(), QString());
-    EXPECT_EQ(rig.form->RichTextBox1.text(), QString());
+    EXPECT_EQ(rig.form->ui.Label2.caption(), QString());
+    EXPECT_EQ(rig.form->ui.RichTextBox1.text(), QString());
 
     // Enter composes a new line: "cls" is over.
     typeText(*rig.form, "\ry");
     EXPECT_EQ(rig.form->keyLine.sib, QStringLiteral("x\r"));
-    EXPECT_TRUE(rig.form->Label2.caption().endsWith(u'y'));
+    EXPECT_TRUE(rig.form->ui.Label2.caption().endsWith(u'y'));
 }
 
 TEST(WindowKeys, HTogglesTimeStampsAndMarksThePage)
 {
     Rig rig;
     rig.load();
-    rig.form->RichTextBox1.setText(QStringLiteral("abcd"));
+    rig.form->ui.RichTextBox1.setText(QStringLiteral("abcd"));
     rig.form->receive.goodgirl = 2.7;
     typeText(*rig.form, "H");
     EXPECT_TRUE(rig.form->receive.tnt);
-    EXPECT_EQ(rig.form->RichTextBox1.text(), QStringLiteral("ab€€€cd"));
-    EXPECT_EQ(rig.form->Label2.caption(), QStringLiteral("€€€H"));
+    EXPECT_EQ(rig.form->ui.RichTextBox1.text(), QStringLiteral("ab€€€cd"));
+    EXPECT_EQ(rig.form->ui.Label2.caption(), QStringLiteral("€€€H"));
     EXPECT_EQ(rig.form->keyLine.keybuf[0], QStringLiteral("H"));
     typeText(*rig.form, "Hh");
     EXPECT_FALSE(rig.form->receive.tnt) << "H twice toggles back, lower-case h does nothing";
@@ -222,7 +222,7 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
     rig.load();
     rig.openPort();
     Form1 &f = *rig.form;
-    f.Label2.setCaption(QStringLiteral("login ok\r\nSwitch#"));
+    f.ui.Label2.setCaption(QStringLiteral("login ok\r\nSwitch#"));
     typeText(f, "sh");
     EXPECT_TRUE(press(f, kTab)) << "consumed";
     EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
@@ -237,7 +237,7 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
 
     // A page whose last line holds no "#": the earlier command goes out again.
     rig.port.clearRecord();
-    f.Label2.setCaption(QStringLiteral("abc\r\nxyz"));
+    f.ui.Label2.setCaption(QStringLiteral("abc\r\nxyz"));
     f.keyLine.ib = 0;
     press(f, kTab);
     EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
@@ -250,7 +250,7 @@ TEST(WindowKeys, TabWithoutPromptOrLineBreakSendsNothing)
     Rig rig;
     rig.load();
     rig.openPort();
-    rig.form->Label2.setCaption(QStringLiteral("no prompt here"));
+    rig.form->ui.Label2.setCaption(QStringLiteral("no prompt here"));
     press(*rig.form, kTab);
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_TRUE(rig.form->receive.outs);
@@ -262,7 +262,7 @@ TEST(WindowKeys, ClosedPortIgnoresControlKeysAndTabButTheStateMoves)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
+    f.ui.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
     press(f, ctrl('X'));
     typeText(f, "sh");
     press(f, kTab);
@@ -366,7 +366,7 @@ TEST(WindowKeyLimits, TabCannotMoveTheLineOutsideTheTable)
     Rig rig;
     rig.load();
     Form1 &f = *rig.form;
-    f.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
+    f.ui.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
     f.keyLine.ib = 10000;
     press(f, kTab);
     EXPECT_EQ(f.keyLine.ib, 10240);

@@ -136,7 +136,7 @@ int guidePictures(const QString &dir)
     ProgramFolder folder;
     folder.path = QStringLiteral("/home/operator/benchterm");
     folder.source = ProgramFolder::Source::Home;
-    w.form().Label1.setCaption(programFolderNote(folder));
+    w.form().ui.Label1.setCaption(programFolderNote(folder));
 
     // The window: the port opened from the port box, the switch's text on the picture screen.
     h.openPort(1, {Answer::Yes});
@@ -202,7 +202,7 @@ int guidePictures(const QString &dir)
     if (!w.form().mac.ctrlc) {
         std::fprintf(stderr, "benchterm-screens: Esc did not start MAC programming (%s; %s)\n",
                      w.form().mode.KeyPreview ? "key preview on" : "key preview off",
-                     qPrintable(w.form().Label1.caption()));
+                     qPrintable(w.form().ui.Label1.caption()));
         std::fprintf(stderr, "%s\n", h.journal.dump().c_str());
         return 1;
     }
@@ -230,7 +230,7 @@ int guidePictures(const QString &dir)
            600);
     if (!QFile::exists(h.path(QStringLiteral("/macnamac.txt")))) {
         std::fprintf(stderr, "benchterm-screens: the switch was not recorded (%s)\n",
-                     qPrintable(w.form().Label1.caption()));
+                     qPrintable(w.form().ui.Label1.caption()));
         return 1;
     }
     ok = writeImage(annotated(w.grab().toImage(),
