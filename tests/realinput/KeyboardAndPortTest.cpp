@@ -4,8 +4,8 @@
 
 #include "RealWindow.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -25,15 +25,12 @@ using Screens = RealWindow;
 using ViewKeys = RealWindow;
 using TimeStamps = RealWindow;
 
-QByteArray jpeg(QColor colour, QSize size = {1024, 640})
+// A plain picture of one colour (1024 x 640), kept beside this file: the JPEG encoder is not
+// loaded into the test process, whose leak check at exit it upsets.
+QByteArray jpeg(const char *name)
 {
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPG");
-    return bytes;
+    QFile f(QStringLiteral(BENCHTERM_REALINPUT_DIR "/") + QString::fromLatin1(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Share of the area's pixels that are close to the colour.
@@ -70,7 +67,7 @@ TEST_F(PortBox, PressTypeEnterAndBaudBoxOpenComOne)
 // button shows the view again.
 TEST_F(Screens, TypedLinesCtrlFBothWaysAndTheTxtButton)
 {
-    writeFile(QStringLiteral("top.jpg"), jpeg(QColor(200, 30, 30)));
+    writeFile(QStringLiteral("top.jpg"), jpeg("top-red.jpg"));
     start();
     openPort();
     const QRect view = rect(Ctl::View);
@@ -110,7 +107,7 @@ TEST_F(Screens, TypedLinesCtrlFBothWaysAndTheTxtButton)
 // page change wipes the drawing, and the picture is still there.
 TEST_F(Screens, TopPictureOutlivesAWipeOfTheDrawing)
 {
-    writeFile(QStringLiteral("top.jpg"), jpeg(QColor(30, 30, 200)));
+    writeFile(QStringLiteral("top.jpg"), jpeg("top-blue.jpg"));
     start();
     openPort();
     x->key(QStringLiteral("f"), {QStringLiteral("Control_L")});
