@@ -24,9 +24,10 @@ QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
         const bool ended = m_heldBack && !m_changed;
         m_changed = false;
         // What came since the last update counts, also what a clear of the view took away
-        // again; an update up to half a second late is judged by its rate. A first burst of
-        // more than that is a flood too.
-        const qint64 floodChars = kFloodCharsPerSecond * std::min<qint64>(since, 500) / 1000;
+        // again; a late update is judged by its rate over at most kFloodRateSpanMs, so a
+        // first burst of more than that much flood is a flood too.
+        const qint64 floodChars =
+            kFloodCharsPerSecond * std::min<qint64>(since, kFloodRateSpanMs) / 1000;
         const bool flood = !ended && added > kFloodChars && m_arrived > floodChars;
         if (flood && since < kFloodFrameMs) {
             m_heldBack = true;

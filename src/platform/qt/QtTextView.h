@@ -55,6 +55,7 @@ public:
     static constexpr int kFrameMs = 33;
     static constexpr int kFloodChars = 2000;
     static constexpr qint64 kFloodCharsPerSecond = 16000;
+    static constexpr qint64 kFloodRateSpanMs = 500;
     static constexpr int kFloodFrameMs = 4000;
     static constexpr int kFloodQuietMs = 100;
 
