@@ -8,7 +8,7 @@
 namespace bt
 {
 
-void onComm(Session &f)
+void onComm(Session &f, ReceivePath &plain)
 {
     if (f.mode.ctrlb) {
         if (f.mac.ctrlc) {
@@ -21,7 +21,7 @@ void onComm(Session &f)
     // The upgrade sequencer may have handed control back during this event: then what
     // arrived meanwhile is read and shown now.
     if (!f.mode.ctrlb)
-        plainReceive(f);
+        plain.receive();
 }
 
 } // namespace bt

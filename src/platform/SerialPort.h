@@ -75,4 +75,16 @@ public:
     virtual void setReconnectHandler(std::function<void()> handler) { (void)handler; }
 };
 
+// A write or clear of the output buffer that a closed port ignores.
+inline void writeWhileOpen(SerialPort &port, const QString &text)
+{
+    if (port.isOpen())
+        port.write(text);
+}
+inline void clearOutputWhileOpen(SerialPort &port)
+{
+    if (port.isOpen())
+        port.clearOutput();
+}
+
 } // namespace bt

@@ -24,7 +24,11 @@ namespace bt
 using Kind = HandlerGate::Kind;
 
 Form1::Form1(const FormPlatform &p)
-    : m_session(p, [this](const LogRefusals &refused) { logsRefused(refused); }), ui(m_session.ui)
+    : m_session(p, [this](const LogRefusals &refused) { logsRefused(refused); }), ui(m_session.ui),
+      m_page(m_session),
+      m_receivePath({ui.MSComm1, ui.RichTextBox1, ui.Label2, ui.window, ui.surface, m_session.clock,
+                     m_page, [this](double n) { m_session.delay(n); }},
+                    m_session.receive, m_session.keyLine, m_session.script)
 {
     installHandlers();
 }
@@ -138,7 +142,7 @@ void Form1::Label1_MouseDown(int button, int shift)
 
 void Form1::MSComm1_OnComm()
 {
-    gate().run(Kind::Receive, [this] { onComm(m_session); });
+    gate().run(Kind::Receive, [this] { onComm(m_session, m_receivePath); });
 }
 
 void Form1::Option1_Click(int index)

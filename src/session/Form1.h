@@ -14,6 +14,7 @@
 //                every subsystem)
 
 #include "state/Session.h"
+#include "terminal/ReceivePath.h"
 
 #include <QString>
 
@@ -69,6 +70,10 @@ private:
 
     Session m_session;
     FormControls &ui;
+    // The plain receive path of manual control, on the session's port, views, page printer
+    // and receive state.
+    SessionPage m_page;
+    ReceivePath m_receivePath;
 };
 
 } // namespace bt

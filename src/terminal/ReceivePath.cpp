@@ -1,11 +1,17 @@
 #include "terminal/ReceivePath.h"
 
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/SerialPort.h"
+#include "platform/TextView.h"
+#include "platform/Window.h"
 #include "state/Session.h"
 #include "textlog/PagePrinter.h"
 #include "textlog/SwitchLog.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace bt
 {
@@ -19,12 +25,6 @@ constexpr qsizetype kClearChunk = 2000;
 constexpr double kClearPosition = 120000;
 // A chunk longer than this that contains "%" is a progress flood and is dropped.
 constexpr qsizetype kFloodChunk = 600;
-
-QString timeStamp(Session &f)
-{
-    return QStringLiteral(":        \r\n") + f.clock.generalDateTime() +
-           QStringLiteral("\r\n@_@\r\n");
-}
 
 // A string of one character that refers to a table of every UTF-16 code unit instead of
 // owning a copy: a received character stored in its rxchar slot costs no allocation, and
@@ -51,49 +51,71 @@ bool isHiddenControl(const QString &s)
 
 } // namespace
 
-void plainReceive(Session &f)
+void SessionPage::print(const QString &text)
 {
-    f.delay(f.keyLine.hold * 2);
-    if (f.ui.MSComm1.charsAvailable() == 0)
+    printboy(m_f, text);
+}
+
+void SessionPage::toPageStart()
+{
+    bt::toPageStart(m_f);
+}
+
+ReceivePath::ReceivePath(ReceiveServices services, ReceiveState &state, KeyLineState &keyLine,
+                         const ScriptState &script)
+    : m_io(std::move(services)), m_state(state), m_keyLine(keyLine), m_script(script)
+{
+}
+
+QString ReceivePath::timeStamp() const
+{
+    return QStringLiteral(":        \r\n") + m_io.clock.generalDateTime() +
+           QStringLiteral("\r\n@_@\r\n");
+}
+
+void ReceivePath::receive()
+{
+    m_io.delay(m_keyLine.hold * 2);
+    if (m_io.port.charsAvailable() == 0)
         return;
-    const QString v = f.ui.MSComm1.read();
+    const QString v = m_io.port.read();
     const qsizetype n = v.size();
     if (n == 0)
         return;
     // The port reads at most InputLen characters; a larger read still finds room.
-    if (size_t(n) >= f.receive.rxchar.size())
-        f.receive.rxchar.resize(size_t(n) + 1);
+    if (size_t(n) >= m_state.rxchar.size())
+        m_state.rxchar.resize(size_t(n) + 1);
 
-    if (n > kClearChunk || f.receive.goodgirl > kClearPosition) {
-        f.receive.goodgirl = 0;
-        f.ui.RichTextBox1.setText(QString());
+    if (n > kClearChunk || m_state.goodgirl > kClearPosition) {
+        m_state.goodgirl = 0;
+        m_io.view.setText(QString());
     } else {
-        f.receive.goodgirl += 2;
+        m_state.goodgirl += 2;
     }
-    f.receive.ggirl = n > kFloodChunk && v.contains(u'%');
+    m_state.ggirl = n > kFloodChunk && v.contains(u'%');
 
-    const bool stampsAllowed = !(f.script.bs && f.script.os && f.script.sd);
+    const bool stampsAllowed = !(m_script.bs && m_script.os && m_script.sd);
     for (qsizetype i = 1; i <= n; ++i) {
         const QChar c = v.at(i - 1);
-        QString &rx = f.receive.rxchar[size_t(i)];
+        QString &rx = m_state.rxchar[size_t(i)];
         rx = single(c);
-        if (f.receive.ggirl)
+        if (m_state.ggirl)
             return;
-        f.receive.goodgirl += 2;
+        m_state.goodgirl += 2;
 
-        if (stampsAllowed && f.receive.tnt && c == u':') {
-            ++f.receive.ddm;
-            f.ui.window.setCaption(f.ui.window.caption() + QStringLiteral("         ") +
-                                   QString::number(f.receive.ddm));
-            rx = timeStamp(f);
+        if (stampsAllowed && m_state.tnt && c == u':') {
+            ++m_state.ddm;
+            m_io.window.setCaption(m_io.window.caption() + QStringLiteral("         ") +
+                                   QString::number(m_state.ddm));
+            rx = timeStamp();
         }
 
-        if (f.receive.bub && (f.script.bs || f.script.os) && c == u'3') {
-            f.output(QStringLiteral("\x02"));
-            f.output(QStringLiteral("T\r\n"));
-            f.output(QStringLiteral("T\r\n"));
-            f.clearOutput();
-            f.receive.bub = false;
+        if (m_state.bub && (m_script.bs || m_script.os) && c == u'3') {
+            writeWhileOpen(m_io.port, QStringLiteral("\x02"));
+            writeWhileOpen(m_io.port, QStringLiteral("T\r\n"));
+            writeWhileOpen(m_io.port, QStringLiteral("T\r\n"));
+            clearOutputWhileOpen(m_io.port);
+            m_state.bub = false;
             return;
         }
 
@@ -101,31 +123,31 @@ void plainReceive(Session &f)
         if (isHiddenControl(rx))
             rx = single(QChar(0));
 
-        if (f.receive.outs) {
-            f.ui.Label2.appendCaption(rx);
-            f.receive.rxpos = f.receive.goodgirl;
-            f.ui.RichTextBox1.setSelStart(int(f.receive.rxpos));
-            if (f.keyLine.takeTabEcho()) {
-                f.ui.RichTextBox1.setSelText(QStringLiteral("\r") + rx);
-                f.receive.goodgirl += 1;
+        if (m_state.outs) {
+            m_io.pageText.appendCaption(rx);
+            m_state.rxpos = m_state.goodgirl;
+            m_io.view.setSelStart(int(m_state.rxpos));
+            if (m_keyLine.takeTabEcho()) {
+                m_io.view.setSelText(QStringLiteral("\r") + rx);
+                m_state.goodgirl += 1;
             } else {
-                f.ui.RichTextBox1.setSelText(rx);
+                m_io.view.setSelText(rx);
             }
-            printboy(f, rx);
-            f.keyLine.restartLine();
+            m_io.page.print(rx);
+            m_keyLine.restartLine();
         } else {
             // Skip the echo of the Tab completion: the echoed text and the one character
             // after it (normally the CR of its line end).
-            const qsizetype found = v.indexOf(f.keyLine.ntf);
+            const qsizetype found = v.indexOf(m_keyLine.ntf);
             const qsizetype p = found < 0 ? 0 : found + 1;
-            const qsizetype skipTo = p + f.keyLine.ntf.size();
+            const qsizetype skipTo = p + m_keyLine.ntf.size();
             if (skipTo > i)
                 i = skipTo;
-            f.receive.outs = true;
-            f.keyLine.restartLine();
-            f.ui.surface.cls();
-            toPageStart(f);
-            f.ui.Label2.setCaption(QString());
+            m_state.outs = true;
+            m_keyLine.restartLine();
+            m_io.surface.cls();
+            m_io.page.toPageStart();
+            m_io.pageText.setCaption(QString());
         }
     }
 }
