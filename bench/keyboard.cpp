@@ -24,11 +24,12 @@ namespace
 void BM_WindowKeyPress(benchmark::State &state)
 {
     Harness h;
-    Form1 &f = h.window->form();
+    Form1 &form = h.window->form();
+    Session &f = form.session();
     long long keys = 0;
     for (auto _ : state) {
         const char c = char('a' + keys % 26);
-        routeKey(f, c - 'a' + 'A', 0, c);
+        routeKey(form, c - 'a' + 'A', 0, c);
         ++keys;
         if (f.keyLine.ib >= 200) { // a new line now and then, as an operator would
             state.PauseTiming();
@@ -43,11 +44,12 @@ BENCHMARK(BM_WindowKeyPress)->Unit(benchmark::kMicrosecond);
 void BM_TabScan(benchmark::State &state)
 {
     Harness h;
-    Form1 &f = h.window->form();
-    routeKey(f, 'F', key::CtrlMask, 6); // to the terminal view
+    Form1 &form = h.window->form();
+    Session &f = form.session();
+    routeKey(form, 'F', key::CtrlMask, 6); // to the terminal view
     f.ui.RichTextBox1.setText(QString(qsizetype(state.range(0)), u'x'));
     for (auto _ : state) {
-        routeKey(f, key::Tab, 0, key::Tab);
+        routeKey(form, key::Tab, 0, key::Tab);
         benchmark::DoNotOptimize(f.keyLine.ntf.size());
     }
     state.SetComplexityN(state.range(0));

@@ -51,7 +51,7 @@ void loadList(benchmark::State &state, int rows, bool dense)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(rows, dense));
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     for (auto _ : state) {
         const double k = query1(f, QStringLiteral("00"));
         devision1(f);
@@ -88,7 +88,7 @@ void BM_MacPreflight(benchmark::State &state)
                       .toLatin1();
     rig.writeFile("/macnamac.txt", report);
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     query1(f, QStringLiteral("00"));
     devision1(f);
     f.mac.macna = 0;

@@ -173,7 +173,7 @@ int main(int argc, char **argv)
     qputenv("BENCHTERM_COM4", pty.devicePath().toLocal8Bit());
     Harness h;
     h.openPort(4, {Answer::Yes});
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     if (!f.ui.MSComm1.isOpen()) {
         std::fprintf(stderr, "the port did not open\n");
         return 2;

@@ -181,9 +181,9 @@ public:
         p.files = m_files.get();
         m_form = std::make_unique<Form1>(p);
         m_form->Form_Load();
-        const Rect l1 = m_form->ui.Label1.geometry();
-        m_form->page.zuobiaox = l1.left;
-        m_form->page.zuobiaoy = l1.top;
+        const Rect l1 = m_form->session().ui.Label1.geometry();
+        m_form->session().page.zuobiaox = l1.left;
+        m_form->session().page.zuobiaoy = l1.top;
         QCoreApplication::processEvents();
     }
     ~Bench()
@@ -195,7 +195,7 @@ public:
     }
 
     // The terminal view on screen instead of the picture screen.
-    void showTerminalView() { m_form->ui.RichTextBox1.setVisible(true); }
+    void showTerminalView() { m_form->session().ui.RichTextBox1.setVisible(true); }
     // A plain click on the drawing area: capture logging off, so the page text keeps growing.
     void loggingOff() { m_form->Label1_MouseDown(mouse::Left, 0); }
 

@@ -36,7 +36,7 @@ void oneEvent(benchmark::State &state)
     rig.writeFile("test.txt", script("end", 40));
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = true;
     f.upgrade.rongchuobs = f.upgrade.holdbios = true; // BIOS upgrading: waiting for its result
     const QString filler = QStringLiteral("Writing flash sector 0x1f000 ... 37%\r\n");

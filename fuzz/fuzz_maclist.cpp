@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bt::fake::Rig rig;
-    bt::Form1 &f = *rig.form;
+    bt::Session &f = rig.session();
     rig.journal.clear();
     rig.writeFile("\\MACautro.txt",
                   QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));

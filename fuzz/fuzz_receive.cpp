@@ -35,12 +35,13 @@ bt::fake::Rig &rig()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     bt::fake::Rig &r = rig();
-    bt::Form1 &f = *r.form;
+    bt::Form1 &form = *r.form;
+    bt::Session &f = form.session();
     r.journal.clear();
     // Each input starts a MAC run afresh: no sends, report or counter of the inputs before.
     for (const char *name : {"/macsent.txt", "/macskipped.txt", "/macnamac.txt", "/macna.txt"})
         QFile::remove(r.path(QString::fromLatin1(name)));
-    f.Form_Load();
+    form.Form_Load();
     r.openPort();
 
     bt::fuzz::Input in(data, size);
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 2: {
         f.mode.ctrlb = true;
         int esc = bt::key::Escape;
-        f.Form_KeyPress(esc); // switches MAC programming on and loads the list
+        form.Form_KeyPress(esc); // switches MAC programming on and loads the list
         break;
     }
     }

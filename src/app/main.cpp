@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
                      .arg(registry->where(), registry->bench());
     notes.removeAll(QString());
     if (!notes.isEmpty()) {
-        bt::Label &label1 = window.form().ui.Label1;
+        bt::Label &label1 = window.form().session().ui.Label1;
         if (!label1.caption().isEmpty())
             notes.prepend(label1.caption());
         label1.setCaption(notes.join(QStringLiteral("\r\n")));

@@ -23,7 +23,8 @@ namespace bt
 
 using Kind = HandlerGate::Kind;
 
-Form1::Form1(const FormPlatform &p) : Session(p)
+Form1::Form1(const FormPlatform &p)
+    : m_session(p, [this](const LogRefusals &refused) { logsRefused(refused); }), ui(m_session.ui)
 {
     installHandlers();
 }
@@ -31,10 +32,10 @@ Form1::Form1(const FormPlatform &p) : Session(p)
 void Form1::logsRefused(const LogRefusals &refused)
 {
     for (const LogRefusal &r : refused) {
-        if (r.path == captureLogPath)
-            captureLogRefused(*this, r.why);
+        if (r.path == m_session.captureLogPath)
+            captureLogRefused(m_session, r.why);
         else
-            switchLogRefused(*this, r.path, r.why);
+            switchLogRefused(m_session, r.path, r.why);
     }
 }
 
@@ -64,115 +65,116 @@ void Form1::installHandlers()
 
 void Form1::Form_Load()
 {
-    gate().run(Kind::Input, [this] { formLoad(*this); });
+    gate().run(Kind::Input, [this] { formLoad(m_session); });
 }
 void Form1::Form_QueryUnload(int &cancel)
 {
-    gate().run(Kind::Input, [&] { cancel = macMayClose(*this) ? 0 : 1; });
+    gate().run(Kind::Input, [&] { cancel = macMayClose(m_session) ? 0 : 1; });
 }
 void Form1::Form_Unload()
 {
-    gate().run(Kind::Input, [this] { formUnload(*this); });
+    gate().run(Kind::Input, [this] { formUnload(m_session); });
 }
 void Form1::Form_Resize()
 {
-    gate().run(Kind::Input, [this] { formResize(*this); });
+    gate().run(Kind::Input, [this] { formResize(m_session); });
 }
 void Form1::Form_Click()
 {
-    gate().run(Kind::Input, [this] { formClick(*this); });
+    gate().run(Kind::Input, [this] { formClick(m_session); });
 }
 
 void Form1::Form_KeyDown(int &keyCode, int shift)
 {
-    gate().run(Kind::Input, [&] { formKeyDown(*this, keyCode, shift); });
+    gate().run(Kind::Input, [&] { formKeyDown(m_session, keyCode, shift); });
 }
 
 void Form1::Form_KeyPress(int &keyAscii)
 {
-    gate().run(Kind::Input,
-               [&] { formKeyPress(*this, keyAscii, [this](int &k) { macSwitch(*this, k); }); });
+    gate().run(Kind::Input, [&] {
+        formKeyPress(m_session, keyAscii, [this](int &k) { macSwitch(m_session, k); });
+    });
 }
 
 void Form1::Text1_MouseDown(int, int)
 {
-    gate().run(Kind::Input, [this] { text1MouseDown(*this); });
+    gate().run(Kind::Input, [this] { text1MouseDown(m_session); });
 }
 
 void Form1::Text1_KeyPress(int &keyAscii)
 {
-    gate().run(Kind::Input, [&] { text1KeyPress(*this, keyAscii); });
+    gate().run(Kind::Input, [&] { text1KeyPress(m_session, keyAscii); });
 }
 
 void Form1::RichTextBox1_KeyDown(int &keyCode, int shift)
 {
-    gate().run(Kind::Input, [&] { viewKeyDown(*this, keyCode, shift); });
+    gate().run(Kind::Input, [&] { viewKeyDown(m_session, keyCode, shift); });
 }
 
 void Form1::RichTextBox1_KeyPress(int &keyAscii)
 {
-    gate().run(Kind::Input, [&] { viewKeyPress(*this, keyAscii); });
+    gate().run(Kind::Input, [&] { viewKeyPress(m_session, keyAscii); });
 }
 
 void Form1::RichTextBox1_MouseUp(int button, int shift)
 {
-    gate().run(Kind::Input, [=, this] { viewMouseUp(*this, button, shift); });
+    gate().run(Kind::Input, [=, this] { viewMouseUp(m_session, button, shift); });
 }
 
 void Form1::RichTextBox1_MouseDown(int button, int shift)
 {
-    gate().run(Kind::Input, [=, this] { viewMouseDown(*this, button, shift); });
+    gate().run(Kind::Input, [=, this] { viewMouseDown(m_session, button, shift); });
 }
 
 void Form1::RichTextBox3_DblClick()
 {
-    gate().run(Kind::Input, [this] { richTextBox3DblClick(*this); });
+    gate().run(Kind::Input, [this] { richTextBox3DblClick(m_session); });
 }
 
 void Form1::Label1_MouseDown(int button, int shift)
 {
-    gate().run(Kind::Input, [=, this] { label1MouseDown(*this, button, shift); });
+    gate().run(Kind::Input, [=, this] { label1MouseDown(m_session, button, shift); });
 }
 
 void Form1::MSComm1_OnComm()
 {
-    gate().run(Kind::Receive, [this] { onComm(*this); });
+    gate().run(Kind::Receive, [this] { onComm(m_session); });
 }
 
 void Form1::Option1_Click(int index)
 {
-    gate().run(Kind::Input, [=, this] { option1Click(*this, index); });
+    gate().run(Kind::Input, [=, this] { option1Click(m_session, index); });
 }
 
 void Form1::Option2_MouseUp(int, int)
 {
-    gate().run(Kind::Input, [this] { option2MouseUp(*this); });
+    gate().run(Kind::Input, [this] { option2MouseUp(m_session); });
 }
 
 void Form1::Timer1_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer1Tick(*this); }, &ui.Timer1);
+        Kind::Tick, [this] { timer1Tick(m_session); }, &ui.Timer1);
 }
 void Form1::Timer2_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer2Tick(*this); }, &ui.Timer2);
+        Kind::Tick, [this] { timer2Tick(m_session); }, &ui.Timer2);
 }
 void Form1::Timer3_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer3Tick(*this); }, &ui.Timer3);
+        Kind::Tick, [this] { timer3Tick(m_session); }, &ui.Timer3);
 }
 void Form1::Timer5_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer5Tick(*this); }, &ui.Timer5);
+        Kind::Tick, [this] { timer5Tick(m_session); }, &ui.Timer5);
 }
 void Form1::Timer6_Timer()
 {
     gate().run(
-        Kind::Tick, [this] { timer6Tick(*this); }, &ui.Timer6);
+        Kind::Tick, [this] { timer6Tick(m_session); }, &ui.Timer6);
 }
 
 void Form1::onPortError(const QString &reason)

@@ -1,6 +1,6 @@
 #pragma once
-// Form1: the main window's event entry points, on the session (state/Session.h) that
-// holds the shared state, the controls and the services.
+// Form1: the main window's event entry points, on the session (state/Session.h) it owns,
+// which holds the shared state, the controls and the services.
 //
 // Each entry point (MSComm1_OnComm, Form_Click, Timer1_Timer, ...) runs through the
 // handler gate and is a thin call into the unit of its subsystem that owns the behaviour:
@@ -20,10 +20,15 @@
 namespace bt
 {
 
-class Form1 : public Session
+class Form1
 {
 public:
     explicit Form1(const FormPlatform &p);
+    Form1(const Form1 &) = delete;
+    Form1 &operator=(const Form1 &) = delete;
+
+    // The session the entry points work on.
+    Session &session() { return m_session; }
 
     // ---- Event entry points ------------------------------------------------------------
     void Form_Load();
@@ -56,11 +61,14 @@ public:
     // The port found its device again and reopened it with the same settings.
     void onPortReconnected();
 
-protected:
-    void logsRefused(const LogRefusals &refused) override;
-
 private:
+    // Names the logs whose held bytes the system refused (the capture log or a switch's).
+    void logsRefused(const LogRefusals &refused);
     void installHandlers();
+    HandlerGate &gate() { return m_session.gate(); }
+
+    Session m_session;
+    FormControls &ui;
 };
 
 } // namespace bt

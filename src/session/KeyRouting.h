@@ -13,11 +13,12 @@
 namespace bt
 {
 class Form1;
+class Session;
 
 enum class KeyTarget { None, TerminalView, PortBox };
 
 // The control whose handlers get keys typed now.
-KeyTarget keyTarget(const Form1 &f);
+KeyTarget keyTarget(const Session &f);
 
 // One key: key-down (keyCode 0 for none) then, unless consumed, the key press (keyAscii 0
 // for keys that type nothing). Returns true when the key was consumed.

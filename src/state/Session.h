@@ -3,8 +3,8 @@
 // written by its owner), the form's controls (f.ui), the services of the platform it works
 // on, and the few services every unit uses: delay, output to the port, the message box and
 // the open-file dialog, and the one pass of pending events. The units of textlog, terminal,
-// keyboard, automation and modes take a Session; Form1 (session/) derives from it and adds
-// the event entry points.
+// keyboard, automation and modes take a Session; Form1 (session/) owns one and adds the
+// event entry points.
 //
 // The timers, all on the window's thread:
 //   Timer1  50 ms    the paced sender of a chosen or erase script, a line a tick
@@ -29,6 +29,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace bt
@@ -97,10 +98,13 @@ private:
 class Session
 {
 public:
-    explicit Session(const FormPlatform &p);
+    // Held log bytes the system refused when they were written out, as they are found.
+    using LogsRefused = std::function<void(const LogRefusals &)>;
+
+    // onLogsRefused hears of every refusal (it may be empty: nobody is told).
+    explicit Session(const FormPlatform &p, LogsRefused onLogsRefused = {});
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
-    virtual ~Session() = default;
 
     // ---- State, by owner (SessionState.h says who writes each group) -------------------
     KeyLineState keyLine; // the keyboard
@@ -148,15 +152,11 @@ public:
     // the system at the first wait, pass of events or append once the oldest of it is
     // kLogWriteAge old (a wait that would take it past that age writes it first), and
     // whenever the outermost handler returns, a box is about to wait or the registry is
-    // asked. A write the system refuses then is reported at once (logsRefused).
+    // asked. A write the system refuses then is reported at once (to onLogsRefused).
     bool appendLog(const QString &path, QStringView text, QStringView tail, QString *error);
     static constexpr std::chrono::milliseconds kLogWriteAge{500};
 
     HandlerGate &gate() { return m_gate; }
-
-protected:
-    // Held log bytes the system refused when they were written out, as they are found.
-    virtual void logsRefused(const LogRefusals &) {}
 
 private:
     // Writes the held logs when their oldest text will be kLogWriteAge old by `by`.
@@ -166,6 +166,9 @@ private:
     // Adds what the registry has to tell the operator to Label1.
     void sayRegistryNotice();
 
+    void logsRefused(const LogRefusals &refused);
+
+    LogsRefused m_onLogsRefused;
     HandlerGate m_gate;
     // When the oldest text the logs hold (as far as the session knows) was appended.
     std::optional<Clock::Duration> m_logsHeldSince;

@@ -142,10 +142,10 @@ struct Bench {
     std::string screen()
     {
         return (QStringLiteral("\n") + name + QStringLiteral(" Label1: ") +
-                form().ui.Label1.caption() + QStringLiteral("\n") + name +
-                QStringLiteral(" text: ") + form().ui.RichTextBox1.text().right(600))
+                form().session().ui.Label1.caption() + QStringLiteral("\n") + name +
+                QStringLiteral(" text: ") + form().session().ui.RichTextBox1.text().right(600))
                    .toStdString() +
-               (form().ui.MSComm1.isOpen() ? " (port open)" : " (port closed)") +
+               (form().session().ui.MSComm1.isOpen() ? " (port open)" : " (port closed)") +
                sim.readAllStandardError().toStdString();
     }
 
@@ -215,13 +215,13 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     // The server is down before the run: Esc does not start MAC programming.
     ASSERT_TRUE(pg.stop(&why)) << why.toStdString();
     a.openAndMachineControl();
-    ASSERT_TRUE(a.form().mode.ctrlb) << trace();
+    ASSERT_TRUE(a.form().session().mode.ctrlb) << trace();
     a.esc();
-    EXPECT_FALSE(a.form().mac.ctrlc);
+    EXPECT_FALSE(a.form().session().mac.ctrlc);
     EXPECT_TRUE(a.lastBox().contains(QStringLiteral("注册库"))) << a.lastBox().toStdString();
     ASSERT_TRUE(pg.start(&why)) << why.toStdString();
     a.esc();
-    ASSERT_TRUE(a.form().mac.ctrlc) << a.lastBox().toStdString() << trace();
+    ASSERT_TRUE(a.form().session().mac.ctrlc) << a.lastBox().toStdString() << trace();
 
     // A third bench with A's name and a copy of A's folder, identity and all: while A is
     // programming, its Esc is refused, and it says why.
@@ -230,24 +230,24 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     ASSERT_TRUE(c.copyFolderFrom(a));
     c.openAndMachineControl();
     c.esc();
-    EXPECT_FALSE(c.form().mac.ctrlc);
+    EXPECT_FALSE(c.form().session().mac.ctrlc);
     EXPECT_TRUE(c.lastBox().contains(QStringLiteral("benchterm-id.txt")))
         << c.lastBox().toStdString();
 
     b.openAndMachineControl();
     b.esc();
-    ASSERT_TRUE(b.form().mac.ctrlc) << b.lastBox().toStdString() << trace();
+    ASSERT_TRUE(b.form().session().mac.ctrlc) << b.lastBox().toStdString() << trace();
 
     // B's first switch takes X3 before A gets there.
     b.powerCycle();
     ASSERT_TRUE(waitFor(
-        *b.h, [&] { return b.form().mac.macna >= 1; }, 30000))
+        *b.h, [&] { return b.form().session().mac.macna >= 1; }, 30000))
         << trace();
     a.powerCycle();
     ASSERT_TRUE(waitFor(
-        *a.h, [&] { return !a.form().mac.ctrlc; }, 60000))
+        *a.h, [&] { return !a.form().session().mac.ctrlc; }, 60000))
         << trace();
-    EXPECT_DOUBLE_EQ(a.form().mac.macna, 3) << trace();
+    EXPECT_DOUBLE_EQ(a.form().session().mac.macna, 3) << trace();
     const QString refusal = a.lastBox();
     EXPECT_TRUE(refusal.contains(QStringLiteral("工位“bench-b”"))) << refusal.toStdString();
     EXPECT_TRUE(refusal.contains(addressOf(3))) << refusal.toStdString();
@@ -255,19 +255,19 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     // A has stopped and let its identity go: the copy may claim it now, but every address it
     // holds from its stale copy is spent in the registry, so it sends nothing.
     c.esc();
-    EXPECT_FALSE(c.form().mac.ctrlc);
+    EXPECT_FALSE(c.form().session().mac.ctrlc);
     EXPECT_TRUE(c.lastBox().contains(QStringLiteral("工位“bench-a”"))) << c.lastBox().toStdString();
 
     // The server goes away in the middle of B's run: its next address is not sent.
     ASSERT_TRUE(waitFor(
-        *b.h, [&] { return b.form().mac.macna >= 2; }, 30000))
+        *b.h, [&] { return b.form().session().mac.macna >= 2; }, 30000))
         << trace();
     ASSERT_TRUE(pg.stop(&why)) << why.toStdString();
-    const double stoppedAt = b.form().mac.macna;
+    const double stoppedAt = b.form().session().mac.macna;
     ASSERT_TRUE(waitFor(
-        *b.h, [&] { return !b.form().mac.ctrlc; }, 60000))
+        *b.h, [&] { return !b.form().session().mac.ctrlc; }, 60000))
         << trace();
-    EXPECT_LE(b.form().mac.macna, stoppedAt + 1) << trace();
+    EXPECT_LE(b.form().session().mac.macna, stoppedAt + 1) << trace();
     EXPECT_TRUE(b.lastBox().contains(QStringLiteral("注册库"))) << b.lastBox().toStdString();
     b.h->pump(1000);
     EXPECT_EQ(b.report(), b.switchesGiven()) << "a switch got an address the folder lacks";
@@ -275,10 +275,10 @@ TEST(TwoBenches, OverlappingListsNeverGiveAnAddressTwiceAndTheServerFailsClosed)
     // Back again: the next Esc goes on from the same row to the end of B's list.
     ASSERT_TRUE(pg.start(&why)) << why.toStdString();
     b.esc();
-    ASSERT_TRUE(b.form().mac.ctrlc) << b.lastBox().toStdString() << trace();
+    ASSERT_TRUE(b.form().session().mac.ctrlc) << b.lastBox().toStdString() << trace();
     b.powerCycle();
     ASSERT_TRUE(waitFor(
-        *b.h, [&] { return b.form().mac.macna >= Bench::kRows; }, 90000))
+        *b.h, [&] { return b.form().session().mac.macna >= Bench::kRows; }, 90000))
         << trace();
     b.h->pump(500);
 

@@ -29,14 +29,14 @@ inline const std::vector<Resplitter> &resplitters()
     static const std::vector<Resplitter> all = {
         {"windowResize",
          [](Rig &r) {
-             r.form->script.bstring = kOtherScript;
+             r.session().script.bstring = kOtherScript;
              r.form->Form_Resize();
          }},
         {"pacedSenderTick",
          [](Rig &r) {
-             r.form->script.bstring = kOtherScript;
-             r.form->script.sd = true;
-             r.form->script.sdline = 1;
+             r.session().script.bstring = kOtherScript;
+             r.session().script.sd = true;
+             r.session().script.sdline = 1;
              r.timer1.fire();
          }},
         {"paste",

@@ -43,9 +43,9 @@ void startRun(Rig &rig)
 {
     rig.load();
     rig.openPort();
-    rig.form->mode.ctrlb = true;
+    rig.session().mode.ctrlb = true;
     int key = key::Escape;
-    macSwitch(*rig.form, key);
+    macSwitch(rig.session(), key);
 }
 
 QString lastCommand(const Rig &rig, size_t from)

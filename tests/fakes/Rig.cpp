@@ -118,8 +118,8 @@ void Rig::useRegistry(MacRegistry *registry)
 void Rig::openPort()
 {
     port.setOpen(true);
-    form->mode.lastport = 1;
-    form->mode.band = QStringLiteral("9600,n,8,1");
+    form->session().mode.lastport = 1;
+    form->session().mode.band = QStringLiteral("9600,n,8,1");
 }
 
 } // namespace bt::fake

@@ -55,6 +55,8 @@ public:
     ~Rig();
 
     void load() { form->Form_Load(); }
+    // The session of the form (rebuilt with it).
+    Session &session() { return form->session(); }
     std::string dump() const { return journal.dump(); }
 
     // The program folder.

@@ -214,9 +214,9 @@ void scriptSend(Harness &h)
     bios.write(longScript("setenv").toLatin1());
     bios.close();
     QTest::mouseClick(h.window->option1(0), Qt::LeftButton);
-    ASSERT_TRUE(h.window->form().script.bs);
+    ASSERT_TRUE(h.window->form().session().script.bs);
     clickWindow(h);
-    EXPECT_FALSE(h.window->form().script.bs);
+    EXPECT_FALSE(h.window->form().session().script.bs);
 }
 
 void paste(Harness &h)
@@ -231,7 +231,7 @@ void typedLine(Harness &h)
     for (int i = 0; line.size() < 1500; ++i)
         line += QStringLiteral("vlan%1 ").arg(i);
     QTest::keyClicks(keyTarget(h), line);
-    ASSERT_GE(h.window->form().keyLine.ib, 1500);
+    ASSERT_GE(h.window->form().session().keyLine.ib, 1500);
     QTest::keyClick(keyTarget(h), Qt::Key_Return);
 }
 
@@ -267,7 +267,8 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
     const DeviceName name(*pty);
     int reports = 0;
     Harness h;
-    Form1 &f = h.window->form();
+    Form1 &form = h.window->form();
+    Session &f = form.session();
     h.openPort(kComm, {Answer::Yes});
     ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     h.window->activateWindow();
@@ -277,7 +278,7 @@ TEST_P(DeviceGoesAway, PortClosesOnceOperatorIsToldAndANewDeviceOpens)
 
     h.window->port().setErrorHandler([&](const QString &reason) {
         ++reports;
-        f.onPortError(reason);
+        form.onPortError(reason);
     });
 
     qsizetype received = 0;
@@ -336,13 +337,13 @@ protected:
         usePty(pty);
         h = std::make_unique<Harness>();
         h->openPort(kComm, {Answer::Yes});
-        ASSERT_TRUE(h->window->form().ui.MSComm1.isOpen()) << h->journal.dump();
+        ASSERT_TRUE(h->window->form().session().ui.MSComm1.isOpen()) << h->journal.dump();
         h->window->port().setErrorHandler([this](const QString &reason) {
             ++portErrors;
             h->window->form().onPortError(reason);
         });
         // The operator has sped up the pacing (four times "K").
-        h->window->form().keyLine.hold = 1.0 / 16;
+        h->window->form().session().keyLine.hold = 1.0 / 16;
     }
     void TearDown() override
     {
@@ -356,7 +357,7 @@ protected:
     // After the flood the port still works: a line from the device is shown.
     void expectStillWorking()
     {
-        Form1 &f = h->window->form();
+        Session &f = h->window->form().session();
         EXPECT_EQ(portErrors, 0) << "a flood is no fault of the device";
         ASSERT_TRUE(f.ui.MSComm1.isOpen()) << f.ui.Label1.caption().toStdString();
         pty.write("\r\nSwitch#");
@@ -397,7 +398,7 @@ TEST_F(Flood, TwentyMegabytesOfRandomBytesAtFullSpeed)
 
 TEST_F(Flood, TenMegabytesWaitingBeforeTheProgramReads)
 {
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     const long long before = residentKb();
     // While a message box waits no receive event runs; the port still takes what comes.
     long long waiting = 0;

@@ -99,7 +99,7 @@ protected:
         qputenv("BENCHTERM_COM12", pty.devicePath().toLocal8Bit());
         h = std::make_unique<Harness>();
         h->openPort(12, {Answer::Yes});
-        ASSERT_TRUE(h->window->form().ui.MSComm1.isOpen()) << h->journal.dump();
+        ASSERT_TRUE(h->window->form().session().ui.MSComm1.isOpen()) << h->journal.dump();
         h->window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(h->window.get()));
         reader = std::make_unique<TimedReader>(pty.masterFd());
@@ -159,7 +159,7 @@ protected:
 
 TEST_F(KeyboardOnDevice, PictureScreenLineArrivesPacedOnEnter)
 {
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     ASSERT_TRUE(f.mode.KeyPreview);
     f.keyLine.ib = 0; // the Enter that opened the port passed the window-level handlers too
     type("show version");
@@ -175,7 +175,7 @@ TEST_F(KeyboardOnDevice, PictureScreenLineArrivesPacedOnEnter)
 
 TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
 {
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     const long long ib = f.keyLine.ib;
     ctrlF();
     EXPECT_TRUE(h->window->richTextBox1()->isVisible());
@@ -199,7 +199,8 @@ TEST_F(KeyboardOnDevice, CtrlFSwitchesScreensAndTheViewTakesTheKeys)
 TEST_F(KeyboardOnDevice, ViewCtrlFPaintsTopJpgAndWorksWithoutIt)
 {
     for (bool withPicture : {true, false}) {
-        Form1 &f = h->window->form();
+        Form1 &form = h->window->form();
+        Session &f = form.session();
         QFile::remove(h->path("/top.jpg"));
         if (withPicture) {
             QImage red(64, 48, QImage::Format_RGB32);
@@ -209,7 +210,7 @@ TEST_F(KeyboardOnDevice, ViewCtrlFPaintsTopJpgAndWorksWithoutIt)
         h->window->cls();
         ctrlF(); // picture screen -> view (or, the second time round, from a hidden view)
         if (!h->window->richTextBox1()->isVisible()) {
-            f.Form_Click();
+            form.Form_Click();
             ctrlF();
         }
         ASSERT_TRUE(h->window->richTextBox1()->isVisible()) << withPicture;
@@ -234,7 +235,7 @@ TEST_F(KeyboardOnDevice, ViewCtrlFPaintsTopJpgAndWorksWithoutIt)
 
 TEST_F(KeyboardOnDevice, SelectionCopiesAndTheRightButtonPastesIntoTheLine)
 {
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     ctrlF();
     TextPane *view = h->window->richTextBox1();
     f.ui.RichTextBox1.setText(QStringLiteral("Switch#show clock"));

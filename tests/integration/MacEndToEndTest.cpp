@@ -73,7 +73,7 @@ std::unique_ptr<Harness> startTerminal(const QMap<QString, QByteArray> &files)
     h->pump(50);
 
     h->openPort(6, {Answer::Yes});
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     EXPECT_TRUE(f.ui.MSComm1.isOpen()) << h->journal.dump();
     QTest::mouseClick(h->window->option2(), Qt::LeftButton);
     h->pump(20);
@@ -148,7 +148,7 @@ QByteArray macList(const QString &serialPrefix, int firstAddress)
 // it on again. A switch already programmed is never powered on again.
 void powerOnIfIdle(Harness &h, QProcess &sim)
 {
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     const double before = f.mac.macna;
     h.waitFor(
         [&] {
@@ -187,7 +187,7 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
                             {QStringLiteral("macna.txt"), QByteArray("0\r\n")}});
     if (HasFailure())
         return finish();
-    Form1 *f = &h->window->form();
+    Session *f = &h->window->form().session();
     powerOnIfIdle(*h, sim);
     const bool three = h->waitFor([&] { return f->mac.macna >= 3; }, 20000);
     ASSERT_TRUE(three) << trace(*h);
@@ -201,7 +201,7 @@ TEST(MacEndToEnd, FiveSwitchesWithARestartAgreeWithTheSwitchesRecord)
     h = startTerminal(files);
     if (HasFailure())
         return finish();
-    f = &h->window->form();
+    f = &h->window->form().session();
     EXPECT_DOUBLE_EQ(f->mac.macna, 3);
     powerOnIfIdle(*h, sim);
     const bool five = h->waitFor([&] { return f->mac.macna >= kSwitches; }, 20000);
@@ -261,7 +261,8 @@ TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsRepor
         if (HasFailure())
             return stopSwitch(sim);
         powerOnIfIdle(*h, sim);
-        const bool one = h->waitFor([&] { return h->window->form().mac.macna >= 1; }, 20000);
+        const bool one =
+            h->waitFor([&] { return h->window->form().session().mac.macna >= 1; }, 20000);
         h->pump(200);
         QMap<QString, QByteArray> logs;
         collectLogs(*h, logs);
@@ -302,7 +303,7 @@ TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsRepor
 
     const QString freshAddress = address(0x40);
     auto h = replay(QStringLiteral("recorded.txt"), recorded, "10000",
-                    [](Harness &t) { return t.window->form().mac.macna >= 1; });
+                    [](Harness &t) { return t.window->form().session().mac.macna >= 1; });
     h->pump(200);
     EXPECT_EQ(readAll(h->path("/macnamac.txt")),
               (QStringLiteral("n") + serial(0) + u'\t' + freshAddress + QStringLiteral("\r\n"))
@@ -345,7 +346,7 @@ TEST(MacEndToEnd, ARecordedSwitchReplayedTakesAFreshListAndAnEditedPromptIsRepor
                                     .arg(line)
                                     .toLatin1()))
         << failed.data();
-    EXPECT_DOUBLE_EQ(h->window->form().mac.macna, 0);
+    EXPECT_DOUBLE_EQ(h->window->form().session().mac.macna, 0);
     EXPECT_FALSE(QFile::exists(h->path("/macnamac.txt")));
     h.reset();
 }

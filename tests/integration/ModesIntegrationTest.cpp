@@ -40,7 +40,7 @@ protected:
         qputenv("BENCHTERM_COM6", pty.devicePath().toLocal8Bit());
         h = std::make_unique<Harness>();
         h->openPort(6, {Answer::Yes});
-        ASSERT_TRUE(h->window->form().ui.MSComm1.isOpen()) << h->journal.dump();
+        ASSERT_TRUE(h->window->form().session().ui.MSComm1.isOpen()) << h->journal.dump();
     }
     void TearDown() override
     {
@@ -69,7 +69,7 @@ TEST_F(Modes, BiosButtonThenWindowClickPoursTheScriptIntoTheDevice)
 {
     writeFile(h->path("/BIOS.txt"),
               encodeGb18030(QStringLiteral("setenv 地址 1\r\nsetenv b 2\r\nsaveenv\r\nignored")));
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
 
     QTest::mouseClick(h->window->option1(0), Qt::LeftButton);
     ASSERT_TRUE(f.script.bs) << h->journal.dump();
@@ -90,7 +90,7 @@ TEST_F(Modes, BiosButtonThenWindowClickPoursTheScriptIntoTheDevice)
 TEST_F(Modes, ChosenFileGoesOutThroughThePacedSender)
 {
     writeFile(h->path("/pick.txt"), "show ver\r\nshow run\r\n\r\n");
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     h->dialogs.chooseFile(h->path("/pick.txt"));
 
     QTest::mouseClick(h->window->option1(2), Qt::LeftButton);
@@ -105,7 +105,7 @@ TEST_F(Modes, ChosenFileGoesOutThroughThePacedSender)
 
 TEST_F(Modes, AnyButtonReleasedOverOption2TogglesTheControlMode)
 {
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     QPushButton *o2 = h->window->option2();
     QTest::mouseClick(o2, Qt::RightButton);
     EXPECT_TRUE(f.mode.ctrlb);
@@ -123,7 +123,7 @@ TEST_F(Modes, ClearingTheTransmitCountNeverCutsAWrittenLineShort)
     for (int i = 0; line.size() < 20000; ++i)
         line += "interface ethernet 0/" + QByteArray::number(i) + " ";
     line += "end";
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
 
     f.output(QString::fromLatin1(line));
     f.clearOutput();
@@ -137,7 +137,7 @@ TEST_F(Modes, ClearingTheTransmitCountNeverCutsAWrittenLineShort)
 
 TEST_F(Modes, ResizeLaysOutTheWorkingAreaInProportion)
 {
-    Form1 &f = h->window->form();
+    Session &f = h->window->form().session();
     h->window->resize(800, 600);
     h->pump(20);
     const double w = f.ui.window.width();

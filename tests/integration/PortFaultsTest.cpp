@@ -28,7 +28,7 @@ TEST(PortFaults, AdapterComingBackIsReopenedWithTheSameSettings)
     qputenv("BENCHTERM_COM6", link.toLocal8Bit());
 
     Harness h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     h.openPort(6, {Answer::No}); // 57600
     ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     f.keyLine.hold = 2;
@@ -69,7 +69,7 @@ TEST(PortFaults, ClosingThePortByHandStopsWaitingForTheDevice)
     ASSERT_TRUE(QFile::link(first->devicePath(), link));
     qputenv("BENCHTERM_COM5", link.toLocal8Bit());
     Harness h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     h.openPort(5, {Answer::Yes});
     ASSERT_TRUE(f.ui.MSComm1.isOpen());
     first.reset();

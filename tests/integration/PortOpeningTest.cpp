@@ -36,7 +36,7 @@ TEST_P(PortOpening, OpensAtEachLineSettingAndMovesBytesBothWays)
     ASSERT_TRUE(pty.ok());
     qputenv("BENCHTERM_COM7", pty.devicePath().toLocal8Bit());
     Harness h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
 
     h.openPort(7, c.first);
     if (!c.second.empty())
@@ -78,7 +78,7 @@ TEST(PortOpeningFaults, MissingDeviceGivesTheMessageAndLeavesThePortClosed)
     qputenv("BENCHTERM_COM9", "/nonexistent/benchterm-tty");
     Harness h;
     h.openPort(9, {Answer::Yes});
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     EXPECT_FALSE(f.ui.MSComm1.isOpen());
     ASSERT_EQ(h.dialogs.shown().size(), 2u) << h.journal.dump();
     const QString text = h.dialogs.shown()[1].text;
@@ -96,7 +96,7 @@ TEST(PortOpeningFaults, DeviceGoingAwayClosesThePortOnceAndSaysSo)
     qputenv("BENCHTERM_COM8", pty.devicePath().toLocal8Bit());
     Harness h;
     h.openPort(8, {Answer::Yes});
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     ASSERT_TRUE(f.ui.MSComm1.isOpen());
     int reports = 0;
     pty.close();
@@ -129,7 +129,7 @@ TEST(PortOpeningPortsFile, MappedNumberOpensTheLinkedDevice)
         ini.write("[ports]\nCOM6=" + link.toUtf8() + "\n");
     }
     h.openPort(6, {Answer::Yes});
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     EXPECT_EQ(h.window->port().devicePath(), link);
     pty.readFor(100);
@@ -148,7 +148,7 @@ TEST(PortOpeningPortsFile, DeviceTheUserMayNotOpenGetsTheGroupAdvice)
     Harness h;
     h.openPort(5, {Answer::Yes});
     unsetenv("BENCHTERM_COM5");
-    EXPECT_FALSE(h.window->form().ui.MSComm1.isOpen());
+    EXPECT_FALSE(h.window->form().session().ui.MSComm1.isOpen());
     ASSERT_EQ(h.dialogs.shown().size(), 2u) << h.journal.dump();
     const QString text = h.dialogs.shown()[1].text;
     EXPECT_TRUE(text.contains(QStringLiteral("sudo usermod -aG "))) << text.toStdString();

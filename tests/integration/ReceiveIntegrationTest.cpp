@@ -28,7 +28,7 @@ TEST(ReceiveIntegration, DeviceTextReachesTheViewAndFullPagesTheLog)
     ASSERT_TRUE(pty.ok());
     qputenv("BENCHTERM_COM5", pty.devicePath().toLocal8Bit());
     Harness h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     h.openPort(5, {Answer::Yes});
     ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
     const Rect l1 = f.ui.Label1.geometry();

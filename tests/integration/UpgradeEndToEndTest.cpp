@@ -67,7 +67,7 @@ void startUpgrade(UpgradeRun &r, Answer question, const QStringList &replay = {}
     for (const auto &[name, bytes] : kUpgradeScripts)
         writeFile(h.path(u'/' + name), bytes);
     h.openPort(5, {Answer::Yes});
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     ASSERT_TRUE(f.ui.MSComm1.isOpen()) << h.journal.dump();
 
     QTest::mouseClick(h.window->option2(), Qt::LeftButton);
@@ -107,7 +107,7 @@ TEST(UpgradeEndToEnd, YesRunsTheWholeJobAndImportsTheTestConfiguration)
     if (HasFatalFailure())
         return finish(r);
     Harness &h = *r.h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
 
     const bool done = h.waitFor([&] { return !f.mode.ctrlb; }, 30000);
     // What else the switch says after the job (its CLI prompt after the final CR LF).
@@ -136,7 +136,7 @@ TEST(UpgradeEndToEnd, NoEndsInManualControlAfterCtrlE)
     if (HasFatalFailure())
         return finish(r);
     Harness &h = *r.h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
 
     const bool done = h.waitFor([&] { return !f.mode.ctrlb; }, 30000);
     // The switch restarts and boots to its login prompt; nothing more is sent.
@@ -179,7 +179,7 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
         startUpgrade(r, Answer::Yes);
         if (HasFatalFailure())
             return finish(r);
-        Form1 &f = r.h->window->form();
+        Session &f = r.h->window->form().session();
         const bool done = r.h->waitFor([&] { return !f.mode.ctrlb; }, 30000);
         QDirIterator logs(r.h->path(QStringLiteral("/logs")), QDir::Files);
         const QString log = logs.hasNext() ? logs.next() : QString();
@@ -203,7 +203,7 @@ TEST(UpgradeEndToEnd, TheJobsLogReplayedAsTheSwitchRunsTheSameJob)
     if (HasFatalFailure())
         return finish(r);
     Harness &h = *r.h;
-    Form1 &f = h.window->form();
+    Session &f = h.window->form().session();
     const bool done = h.waitFor([&] { return !f.mode.ctrlb; }, 60000);
     const bool passed = h.waitFor([&] { return readFile(result).contains("result: PASSED"); });
     const QList<QByteArray> got = linesOf(r.monitor->toSwitch());

@@ -317,7 +317,7 @@ private:
         }
         prog.form =
             std::make_unique<Form1>(prog.fakes.wired(prog.files.get(), prog.registry.get()));
-        prog.form->macLedger.setNameSource(
+        prog.form->session().macLedger.setNameSource(
             [this] { return QStringLiteral("name-%1").arg(++m_names, 6, 10, QChar(u'0')); });
         prog.fakes.dialogs.setAnswerer([this, &prog](const QString &text, Buttons buttons) {
             return answer(prog, text, buttons);
@@ -328,8 +328,8 @@ private:
         note(QStringLiteral("  program %1 starts on line %2").arg(prog.number).arg(lineIndex));
         prog.form->Form_Load();
         prog.fakes.port.setOpen(true);
-        prog.form->mode.lastport = 1;
-        prog.form->mode.band = QStringLiteral("9600,n,8,1");
+        prog.form->session().mode.lastport = 1;
+        prog.form->session().mode.band = QStringLiteral("9600,n,8,1");
         prog.form->Option2_MouseUp(1, 0); // machine control
     }
 
@@ -366,7 +366,7 @@ private:
                      .arg(lineIndex)
                      .arg(text)
                      .arg(sw.id));
-            if (!p.form->mac.ctrlc || !p.form->mode.ctrlb)
+            if (!p.form->session().mac.ctrlc || !p.form->session().mode.ctrlb)
                 fail(QStringLiteral("program %1 wrote %2 while MAC programming was off")
                          .arg(p.number)
                          .arg(address));
@@ -594,7 +594,7 @@ private:
             break;
         case Op::Resume:
             start(int(&line - m_lines.data()));
-            if (line.program && !line.program->form->mac.ctrlc)
+            if (line.program && !line.program->form->session().mac.ctrlc)
                 fake::press(*line.program->form, fake::kEsc);
             break;
         case Op::NewList: {
@@ -653,8 +653,8 @@ private:
         const bool confirms = a.a % 4 < 2;
         if (confirms) {
             m_confirmed[macPairs(address)] = sw.id;
-            if (line.program && line.program->form->mac.macbios &&
-                line.program->form->mac.macPending.address == address)
+            if (line.program && line.program->form->session().mac.macbios &&
+                line.program->form->session().mac.macPending.address == address)
                 m_confirmedHere = macPairs(address);
         }
         if (a.b % 2) {
@@ -726,7 +726,7 @@ private:
         for (Line &l : m_lines) {
             if (!l.program)
                 continue;
-            Form1 &form = *l.program->form;
+            Session &form = l.program->form->session();
             const bool on = form.mac.ctrlc;
             const long long epoch = form.mac.macRunEpoch;
             if (on && epoch != l.program->lastEpoch) {

@@ -277,7 +277,7 @@ Outcome sequencer(Rig &rig, const Place &place, Stage stage)
     rig.openPort();
     goodScripts(rig);
     place();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = true;
     rig.option2.setCaption(QStringLiteral("机"));
     if (stage == Stage::OsPrompt) {
@@ -297,7 +297,7 @@ Outcome sequencer(Rig &rig, const Place &place, Stage stage)
 
 void pressEscInMachineControl(Rig &rig)
 {
-    rig.form->mode.ctrlb = true;
+    rig.session().mode.ctrlb = true;
     int k = key::Escape;
     rig.form->Form_KeyPress(k);
 }
@@ -313,9 +313,9 @@ Outcome counterAtStartup(Rig &rig, const Place &place)
     rig.openPort();
     pressEscInMachineControl(rig);
     Outcome o = observe(rig);
-    o.progress = rig.form->mac.ctrlc;
-    if (rig.form->mac.ctrlc)
-        o.told += QStringLiteral("\nrow %1").arg(rig.form->mac.macna);
+    o.progress = rig.session().mac.ctrlc;
+    if (rig.session().mac.ctrlc)
+        o.told += QStringLiteral("\nrow %1").arg(rig.session().mac.macna);
     return o;
 }
 
@@ -326,9 +326,9 @@ Outcome macList(Rig &rig, const Place &place)
     place();
     pressEscInMachineControl(rig);
     Outcome o = observe(rig);
-    o.progress = rig.form->mac.ctrlc;
-    if (rig.form->mac.ctrlc)
-        o.told += QStringLiteral("\nrows %1").arg(rig.form->mac.lmc);
+    o.progress = rig.session().mac.ctrlc;
+    if (rig.session().mac.ctrlc)
+        o.told += QStringLiteral("\nrows %1").arg(rig.session().mac.lmc);
     return o;
 }
 
@@ -629,7 +629,7 @@ TEST_P(BadFiles, KeepWorkingTellAndSendOnlyWhatTheFileHolds)
     expectUnchanged(rig, literal, h.kind, form);
 
     // The program goes on: in manual control a line from the switch is shown as usual.
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = false;
     f.mac.ctrlc = false;
     rig.port.receive(QStringLiteral("still here"));
@@ -791,7 +791,8 @@ TEST_P(BadFilesReadOnlyFolder, SaysSoAndKeepsGoing)
     } else {
         rig.useFiles(std::make_unique<ReadOnlyDisk>(rig.dir.path()));
     }
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
 
     // Start-up: the capture log cannot be started, and the operator is told.
     rig.load();
@@ -801,8 +802,8 @@ TEST_P(BadFilesReadOnlyFolder, SaysSoAndKeepsGoing)
     EXPECT_EQ(rig.readFile("/110.txt"), QByteArray("earlier log\r\n")) << "the old log stays";
 
     // Scripts are read and sent as usual.
-    f.Option1_Click(0);
-    f.Form_Click();
+    form.Option1_Click(0);
+    form.Form_Click();
     QString sent;
     for (const PortWrite &w : rig.port.writes())
         sent += w.text;

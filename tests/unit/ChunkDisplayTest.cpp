@@ -16,7 +16,7 @@ TEST(ChunkDisplay, AppendsDrawsAndKeepsThePosition)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     rig.view1.setText(QStringLiteral("abcdef"));
     rig.label2.setCaption(QStringLiteral("P"));
     f.receive.goodgirl = 2.7;
@@ -31,7 +31,7 @@ TEST(ChunkDisplay, ChunksStayInOrderAndGoodgirlStays)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.receive.goodgirl = 0;
     for (const char *chunk : {"first ", "second ", "third"})
         chunkDisplay(f, QString::fromLatin1(chunk));
@@ -46,7 +46,7 @@ TEST(ChunkDisplay, PromptSplitOverTwoReadsStillStartsTheBiosScript)
     rig.load();
     rig.openPort();
     rig.writeFile("/BIOS.txt", "load bios\r\nupgrade bios\r\n");
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = true;
     f.upgrade.rongchuobs = true; // Ctrl+B already sent: waiting for the boot loader
     rig.port.receive(QStringLiteral("Boot loader menu.\r\n[Bo"));

@@ -30,12 +30,13 @@ TEST_P(CopyAndSend, LinesGoOutWithOnePauseEach)
         Rig rig;
         rig.load();
         rig.openPort();
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         f.keyLine.hold = hold;
-        typeText(f, c.typed);
+        typeText(form, c.typed);
         f.receive.outs = false;
         rig.clipboard.setText(c.clipboard);
-        press(f, ctrl('V'));
+        press(form, ctrl('V'));
 
         QStringList got;
         for (const PortWrite &w : rig.port.writes())
@@ -96,7 +97,7 @@ TEST(CopyOnSelect, OnlyLeftButtonWithoutShiftIntoAnEmptyClipboard)
         rig.view1.setSelectedText(QStringLiteral("show version"));
         rig.clipboard.setText(r.clipboardBefore);
         rig.form->RichTextBox1_MouseUp(r.button, r.shift);
-        EXPECT_EQ(rig.form->keyLine.clip, r.copies) << r.name;
+        EXPECT_EQ(rig.session().keyLine.clip, r.copies) << r.name;
         EXPECT_EQ(rig.clipboard.text(),
                   r.copies ? QStringLiteral("show version") : r.clipboardBefore)
             << r.name;
@@ -108,13 +109,14 @@ TEST(RightButtonPaste, PastesIntoTheLineTheViewAndThePage)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.RichTextBox1.setText(QStringLiteral("Switch#"));
     f.receive.goodgirl = 3.9;
-    typeText(f, "ab");
+    typeText(form, "ab");
     rig.view1.setSelectedText(QStringLiteral("sh ver"));
-    f.RichTextBox1_MouseUp(mouse::Left, 0);
-    f.RichTextBox1_MouseDown(mouse::Right, 0);
+    form.RichTextBox1_MouseUp(mouse::Left, 0);
+    form.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("Swish vertch#"));
     EXPECT_DOUBLE_EQ(f.receive.goodgirl, 3.9) << "not moved";
     EXPECT_EQ(f.ui.Label2.caption(), QStringLiteral("sh ver"));
@@ -122,7 +124,7 @@ TEST(RightButtonPaste, PastesIntoTheLineTheViewAndThePage)
     EXPECT_EQ(f.keyLine.ib, 8);
     EXPECT_EQ(rig.clipboard.text(), QString());
 
-    typeText(f, "\r");
+    typeText(form, "\r");
     EXPECT_EQ(rig.port.written(), QStringLiteral("absh ver\r"));
 }
 
@@ -130,19 +132,20 @@ TEST(RightButtonPaste, WithoutASelectionEmptiesThePageAndInsertsNothing)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.RichTextBox1.setText(QStringLiteral("abc"));
     f.ui.Label2.setCaption(QStringLiteral("page"));
     // Before any copy a right press only empties the clipboard.
     rig.clipboard.setText(QStringLiteral("elsewhere"));
-    f.RichTextBox1_MouseDown(mouse::Right, 0);
+    form.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(rig.clipboard.text(), QString());
     EXPECT_EQ(f.ui.Label2.caption(), QStringLiteral("page"));
 
-    f.RichTextBox1_MouseUp(mouse::Left, 0); // a click, nothing selected
+    form.RichTextBox1_MouseUp(mouse::Left, 0); // a click, nothing selected
     EXPECT_TRUE(f.keyLine.clip);
     EXPECT_EQ(rig.clipboard.text(), QString());
-    f.RichTextBox1_MouseDown(mouse::Right, 0);
+    form.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("abc"));
     EXPECT_EQ(f.ui.Label2.caption(), QString());
     EXPECT_EQ(f.keyLine.ib, 0);
@@ -152,11 +155,12 @@ TEST(RightButtonPaste, StopsAtAFullLine)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.keyLine.clip = true;
     f.keyLine.ib = 10238;
     rig.clipboard.setText(QStringLiteral("wxyz"));
-    f.RichTextBox1_MouseDown(mouse::Right, 0);
+    form.RichTextBox1_MouseDown(mouse::Right, 0);
     EXPECT_EQ(f.keyLine.ib, 10240);
     EXPECT_EQ(f.keyLine.keybuf[10239], QStringLiteral("x"));
     EXPECT_EQ(f.keyLine.keybuf[10240], QString()) << "the last slot is kept for the Enter";

@@ -64,7 +64,7 @@ TEST(FactoryRegistry, EachSwitchIsReservedBeforeItsCommandAndConfirmedAfter)
     auto store = std::make_shared<RegistryStore>();
     Bench a(QStringLiteral("bench-a"), store, 3);
     startRun(a.rig);
-    ASSERT_TRUE(a.rig.form->mac.ctrlc) << lastBox(a.rig).toStdString();
+    ASSERT_TRUE(a.rig.session().mac.ctrlc) << lastBox(a.rig).toStdString();
 
     // The reservation is in the store before the command reaches the switch.
     a.rig.port.receive(kBanner);
@@ -105,7 +105,7 @@ TEST(FactoryRegistry, TheLogsAreOnTheDiskBeforeACallWaits)
     auto store = std::make_shared<RegistryStore>();
     Bench a(QStringLiteral("bench-a"), store, 2);
     startRun(a.rig);
-    ASSERT_TRUE(a.rig.form->mac.ctrlc) << lastBox(a.rig).toStdString();
+    ASSERT_TRUE(a.rig.session().mac.ctrlc) << lastBox(a.rig).toStdString();
     a.rig.port.receive(kBanner);
     // The switch log as the disk holds it (not as the program holds it) at each call.
     QMap<QString, QByteArray> atCall;
@@ -135,7 +135,7 @@ TEST(FactoryRegistry, AConflictSendsNothingAndNamesTheBenchThatHoldsTheAddress)
     Bench b(QStringLiteral("bench-b"), store, 6, 1);
     startRun(a.rig);
     startRun(b.rig);
-    ASSERT_TRUE(b.rig.form->mac.ctrlc) << lastBox(b.rig).toStdString();
+    ASSERT_TRUE(b.rig.session().mac.ctrlc) << lastBox(b.rig).toStdString();
 
     EXPECT_EQ(programSwitch(b.rig), address(1));
     EXPECT_EQ(programSwitch(b.rig), address(2));
@@ -145,7 +145,7 @@ TEST(FactoryRegistry, AConflictSendsNothingAndNamesTheBenchThatHoldsTheAddress)
     const size_t before = b.rig.port.writes().size();
     EXPECT_EQ(programSwitch(b.rig), QString()) << "the address went to a second switch";
     EXPECT_EQ(lastCommand(b.rig, before), QString());
-    EXPECT_FALSE(b.rig.form->mac.ctrlc);
+    EXPECT_FALSE(b.rig.session().mac.ctrlc);
     EXPECT_FALSE(b.rig.timer2.isEnabled());
     const QString box = lastBox(b.rig);
     EXPECT_TRUE(box.contains(address(3))) << box.toStdString();
@@ -161,8 +161,8 @@ TEST(FactoryRegistry, AConflictSendsNothingAndNamesTheBenchThatHoldsTheAddress)
 
     // Esc again: the pre-flight now refuses the list at once.
     int key = key::Escape;
-    macSwitch(*b.rig.form, key);
-    EXPECT_FALSE(b.rig.form->mac.ctrlc);
+    macSwitch(b.rig.session(), key);
+    EXPECT_FALSE(b.rig.session().mac.ctrlc);
     // Row 3 is the list file's line 4, in its own line and in bench A's entry.
     EXPECT_TRUE(lastBox(b.rig).contains(QStringLiteral("第 4 行  ")))
         << lastBox(b.rig).toStdString();
@@ -214,7 +214,7 @@ TEST_P(RegistryPreflight, HeldAddressesRefuseTheListInOneQuery)
     startRun(a.rig);
 
     EXPECT_EQ(store->finds, 1);
-    EXPECT_EQ(a.rig.form->mac.ctrlc, !c.refused) << lastBox(a.rig).toStdString();
+    EXPECT_EQ(a.rig.session().mac.ctrlc, !c.refused) << lastBox(a.rig).toStdString();
     if (c.refused) {
         const QString box = lastBox(a.rig);
         // Row 2 is line 3 of this list file; the entry names the line of its own.
@@ -251,21 +251,21 @@ TEST(FactoryRegistry, UnreachableAtEscOrBeforeAReservationSendsNothing)
     Bench a(QStringLiteral("bench-a"), store, 4);
     store->down = QStringLiteral("could not connect to server: Connection refused");
     startRun(a.rig);
-    EXPECT_FALSE(a.rig.form->mac.ctrlc);
+    EXPECT_FALSE(a.rig.session().mac.ctrlc);
     EXPECT_TRUE(lastBox(a.rig).contains(store->down)) << lastBox(a.rig).toStdString();
     EXPECT_TRUE(lastBox(a.rig).contains(QStringLiteral("registry.test/factory")));
 
     store->down.clear();
     int key = key::Escape;
-    macSwitch(*a.rig.form, key);
-    ASSERT_TRUE(a.rig.form->mac.ctrlc) << lastBox(a.rig).toStdString();
+    macSwitch(a.rig.session(), key);
+    ASSERT_TRUE(a.rig.session().mac.ctrlc) << lastBox(a.rig).toStdString();
     EXPECT_EQ(programSwitch(a.rig), address(0));
 
     // Lost in the middle of the run: the next switch's address is not sent.
     store->down = QStringLiteral("server closed the connection unexpectedly");
     const size_t shown = a.rig.dialogs.shown().size();
     EXPECT_EQ(programSwitch(a.rig), QString());
-    EXPECT_FALSE(a.rig.form->mac.ctrlc);
+    EXPECT_FALSE(a.rig.session().mac.ctrlc);
     ASSERT_EQ(a.rig.dialogs.shown().size(), shown + 1);
     EXPECT_TRUE(lastBox(a.rig).contains(store->down)) << lastBox(a.rig).toStdString();
     EXPECT_TRUE(lastBox(a.rig).contains(address(1))) << lastBox(a.rig).toStdString();
@@ -275,8 +275,8 @@ TEST(FactoryRegistry, UnreachableAtEscOrBeforeAReservationSendsNothing)
     // Back again: the same switch gets row 1.
     store->down.clear();
     key = key::Escape;
-    macSwitch(*a.rig.form, key);
-    ASSERT_TRUE(a.rig.form->mac.ctrlc) << lastBox(a.rig).toStdString();
+    macSwitch(a.rig.session(), key);
+    ASSERT_TRUE(a.rig.session().mac.ctrlc) << lastBox(a.rig).toStdString();
     EXPECT_EQ(programSwitch(a.rig), address(1));
     EXPECT_EQ(a.rig.readFile("/macnamac.txt"), reportOf(0, 2));
 }
@@ -303,7 +303,7 @@ TEST(FactoryRegistry, ARefusalAtEscAdvisesWhatTheFailureWasAbout)
         a.registry.setConnectProblem(c.problem);
         a.registry.failNext(QStringLiteral("connect"), QStringLiteral("the reason"));
         startRun(a.rig);
-        EXPECT_FALSE(a.rig.form->mac.ctrlc);
+        EXPECT_FALSE(a.rig.session().mac.ctrlc);
         const QString box = lastBox(a.rig);
         EXPECT_TRUE(box.contains(QStringLiteral("the reason"))) << box.toStdString();
         EXPECT_TRUE(box.contains(QString::fromUtf8(c.advice))) << box.toStdString();
@@ -320,29 +320,29 @@ TEST(FactoryRegistry, AMissedConfirmationLosesNothingAndIsRecordedAtTheNextEsc)
     auto store = std::make_shared<RegistryStore>();
     Bench a(QStringLiteral("bench-a"), store, 4);
     startRun(a.rig);
-    ASSERT_TRUE(a.rig.form->mac.ctrlc);
+    ASSERT_TRUE(a.rig.session().mac.ctrlc);
     a.registry.failNext(QStringLiteral("confirm"), QStringLiteral("terminating connection"));
     EXPECT_EQ(programSwitch(a.rig), address(0));
 
     EXPECT_EQ(a.rig.readFile("/macna.txt"), QByteArray("1\r\n"));
     EXPECT_EQ(a.rig.readFile("/macnamac.txt"), reportOf(0, 1));
-    EXPECT_FALSE(a.rig.form->mac.ctrlc);
+    EXPECT_FALSE(a.rig.session().mac.ctrlc);
     EXPECT_TRUE(lastBox(a.rig).contains(QStringLiteral("terminating connection")))
         << lastBox(a.rig).toStdString();
     EXPECT_FALSE(store->entries[entryOf(0)].confirmedAt.isValid());
 
     store->takeDown(QStringLiteral("connection refused"));
     int key = key::Escape;
-    macSwitch(*a.rig.form, key);
-    EXPECT_FALSE(a.rig.form->mac.ctrlc);
+    macSwitch(a.rig.session(), key);
+    EXPECT_FALSE(a.rig.session().mac.ctrlc);
     EXPECT_TRUE(lastBox(a.rig).contains(QStringLiteral("connection refused")))
         << lastBox(a.rig).toStdString();
 
     store->bringUp();
     const qsizetype from = a.registry.calls().size();
     key = key::Escape;
-    macSwitch(*a.rig.form, key);
-    ASSERT_TRUE(a.rig.form->mac.ctrlc) << lastBox(a.rig).toStdString();
+    macSwitch(a.rig.session(), key);
+    ASSERT_TRUE(a.rig.session().mac.ctrlc) << lastBox(a.rig).toStdString();
     EXPECT_EQ(a.registry.calls().mid(from),
               QStringList({"connect", "claim " + identityOf(a.rig), "unconfirmed",
                            "confirm " + entryOf(0), "find"}));
@@ -363,14 +363,14 @@ TEST(FactoryRegistry, AStoppedRunsSendIsShownAtTheNextEscAndNeverSentAgain)
     a.rig.port.receive(kPrompt);
     ASSERT_TRUE(store->entries.contains(entryOf(0)));
     int key = key::Escape;
-    macSwitch(*a.rig.form, key); // the operator leaves before the switch answers
-    ASSERT_FALSE(a.rig.form->mac.ctrlc);
+    macSwitch(a.rig.session(), key); // the operator leaves before the switch answers
+    ASSERT_FALSE(a.rig.session().mac.ctrlc);
 
     Bench again(QStringLiteral("bench-a"), store, 3);
     again.rig.useFiles(std::make_unique<DiskFiles>(a.rig.dir.path()));
     again.rig.dialogs.answer(Answer::Yes);
     startRun(again.rig);
-    ASSERT_TRUE(again.rig.form->mac.ctrlc) << lastBox(again.rig).toStdString();
+    ASSERT_TRUE(again.rig.session().mac.ctrlc) << lastBox(again.rig).toStdString();
     const ShownBox &asked = again.rig.dialogs.shown().front();
     EXPECT_EQ(asked.buttons, Buttons::YesNo);
     EXPECT_TRUE(asked.text.contains(address(0))) << asked.text.toStdString();
@@ -383,7 +383,7 @@ TEST(FactoryRegistry, AStoppedRunsSendIsShownAtTheNextEscAndNeverSentAgain)
     // Another bench with the same list is refused row 0 by its pre-flight.
     Bench other(QStringLiteral("bench-b"), store, 3);
     startRun(other.rig);
-    EXPECT_FALSE(other.rig.form->mac.ctrlc);
+    EXPECT_FALSE(other.rig.session().mac.ctrlc);
     EXPECT_TRUE(lastBox(other.rig).contains(QStringLiteral("工位“bench-a”")))
         << lastBox(other.rig).toStdString();
 }

@@ -163,7 +163,7 @@ TEST(Logs, OnTheDiskWhileABoxWaits)
     ASSERT_TRUE(rig.files->appendLog(log, QStringLiteral("MAC address: 00:1a\r\n")));
     QByteArray whileOpen;
     rig.dialogs.whileOpen([&] { whileOpen = contents(log); });
-    rig.form->msgBox(QStringLiteral("请注意"), Buttons::Ok);
+    rig.session().msgBox(QStringLiteral("请注意"), Buttons::Ok);
     EXPECT_EQ(whileOpen, QByteArray("MAC address: 00:1a\r\n"));
 }
 

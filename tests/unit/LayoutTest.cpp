@@ -37,11 +37,11 @@ TEST_P(ResizeLayout, PlacesTheWorkingAreaAndTheColumn)
     const SizeCase &c = GetParam();
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
     rig.option1[3]->setVisible(false); // placed even when hidden
     rig.window.setSize(c.w, c.h);
 
-    f.Form_Resize();
+    form.Form_Resize();
 
     for (const Control *a :
          {static_cast<Control *>(&rig.label1), static_cast<Control *>(&rig.view1),
@@ -73,7 +73,8 @@ TEST(Resize, ResetsTheDisplayPositionsAndHidesThePageText)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     rig.window.setSize(15000, 9000);
     rig.view1.setText(QStringLiteral("0123456789"));
     f.receive.goodgirl = 6.5; // whole number: half to even
@@ -82,7 +83,7 @@ TEST(Resize, ResetsTheDisplayPositionsAndHidesThePageText)
     f.script.scn = 0;
     rig.label2.setVisible(true);
 
-    f.Form_Resize();
+    form.Form_Resize();
 
     EXPECT_DOUBLE_EQ(f.page.zuobiaox, 1500);
     EXPECT_DOUBLE_EQ(f.page.zuobiaoy, 650);
@@ -97,11 +98,12 @@ TEST(Resize, PicturePaintedAtOnceAndOnceMore1200msLater)
     Rig rig;
     rig.writeFile("\\top1.jpg", kJpegHead + QByteArray(64, 'x'));
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     rig.window.setScreenSize(28800, 16200);
     const size_t before = rig.surface.pictures().size();
 
-    f.Form_Resize();
+    form.Form_Resize();
     ASSERT_EQ(rig.surface.pictures().size(), before + 1);
     EXPECT_EQ(rig.surface.pictures().back().file, rig.path("/top1.jpg"));
     EXPECT_EQ(rig.surface.pictures().back().target, (Rect{0, 0, 28800, 16200}));
@@ -123,12 +125,13 @@ TEST(Resize, BurstOfResizesLeavesOnePendingRepaint)
     Rig rig;
     rig.writeFile("\\top1.jpg", kJpegHead);
     rig.load();
-    Form1 &f = *rig.form;
-    f.Form_Resize();
+    Form1 &form = *rig.form;
+    Session &f = form.session();
+    form.Form_Resize();
     rig.clock.runFor(ms(300));
-    f.Form_Resize();
+    form.Form_Resize();
     rig.clock.runFor(ms(300));
-    f.Form_Resize();
+    form.Form_Resize();
     const int ticksBefore = rig.timer6.ticks();
     rig.clock.runFor(ms(5000));
     EXPECT_EQ(rig.timer6.ticks() - ticksBefore, 1);
@@ -142,9 +145,10 @@ TEST(Resize, MissingOrBrokenPictureStillLaysOutAndRunsTheTimer)
         if (content)
             rig.writeFile("\\top1.jpg", content);
         rig.load();
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         rig.window.setSize(15000, 9000);
-        f.Form_Resize();
+        form.Form_Resize();
         rig.clock.runFor(ms(2000));
         EXPECT_TRUE(rig.surface.pictures().empty());
         EXPECT_EQ(rig.timer6.ticks(), 1);

@@ -24,14 +24,14 @@ struct ScreenCase {
 
 void pictureScreen(Rig &rig)
 {
-    ASSERT_TRUE(rig.form->mode.KeyPreview);
+    ASSERT_TRUE(rig.session().mode.KeyPreview);
 }
 
 void terminalView(Rig &rig)
 {
     press(*rig.form, ctrl('F'));
     ASSERT_TRUE(rig.view1.isVisible());
-    ASSERT_FALSE(rig.form->mode.KeyPreview);
+    ASSERT_FALSE(rig.session().mode.KeyPreview);
 }
 
 class KeyboardLimits : public ::testing::TestWithParam<ScreenCase>
@@ -66,13 +66,14 @@ QString historyLine(int i)
 
 TEST_P(KeyboardLimits, HundredThousandKeysWithoutEnterFillTheLineAndKeepItsEnter)
 {
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     QString line;
     for (int i = 0; i < 100000; ++i) {
         const QChar c = plainChar(i);
         if (i < 10240)
             line += c;
-        press(f, typed(c));
+        press(form, typed(c));
         if (f.keyLine.ib < 0 || f.keyLine.ib > 10240)
             FAIL() << "ib left the line after key " << i << ": " << f.keyLine.ib;
     }
@@ -82,7 +83,7 @@ TEST_P(KeyboardLimits, HundredThousandKeysWithoutEnterFillTheLineAndKeepItsEnter
     EXPECT_TRUE(f.keyLine.keybuf[10240].isEmpty()) << "the last slot is kept for the Enter";
     EXPECT_TRUE(rig.port.writes().empty()) << "nothing goes out before Enter";
 
-    press(f, kEnter);
+    press(form, kEnter);
     EXPECT_EQ(rig.port.written(), line + u'\r');
     EXPECT_EQ(f.keyLine.histcount, 1);
     EXPECT_EQ(f.keyLine.histline[1], line + u'\r');
@@ -92,7 +93,7 @@ TEST_P(KeyboardLimits, HundredThousandKeysWithoutEnterFillTheLineAndKeepItsEnter
     // The program goes on: after the device's answer the next line goes out as usual.
     deviceAnswers(rig, line);
     const size_t before = rig.port.writes().size();
-    typeText(f, "show ver\r");
+    typeText(form, "show ver\r");
     QString next;
     for (size_t i = before; i < rig.port.writes().size(); ++i)
         next += rig.port.writes()[i].text;
@@ -101,10 +102,11 @@ TEST_P(KeyboardLimits, HundredThousandKeysWithoutEnterFillTheLineAndKeepItsEnter
 
 TEST_P(KeyboardLimits, TwoThousandLinesKeepTheNewestThousandAndTheCursorInside)
 {
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.keyLine.hold = 0;
     for (int i = 1; i <= 2000; ++i) {
-        typeText(f, historyLine(i));
+        typeText(form, historyLine(i));
         deviceAnswers(rig, historyLine(i));
     }
     ASSERT_EQ(f.keyLine.histcount, 1000);
@@ -116,23 +118,23 @@ TEST_P(KeyboardLimits, TwoThousandLinesKeepTheNewestThousandAndTheCursorInside)
 
     // Down far past the table: the cursor stops one past it and the line there is empty.
     for (int i = 0; i < 1500; ++i) {
-        press(f, kDown);
+        press(form, kDown);
         ASSERT_LE(f.keyLine.histpos, 1001);
     }
     EXPECT_EQ(f.keyLine.histpos, 1001);
     size_t before = rig.port.writes().size();
-    press(f, kEnter);
+    press(form, kEnter);
     EXPECT_EQ(rig.port.writes().size(), before) << "the empty line sends nothing";
     EXPECT_EQ(f.keyLine.histpos, 1000);
 
     // Up far past the oldest line: the cursor stops at 1, and Enter sends the oldest kept.
     for (int i = 0; i < 1500; ++i) {
-        press(f, kUp);
+        press(form, kUp);
         ASSERT_GE(f.keyLine.histpos, 1);
     }
     EXPECT_EQ(f.keyLine.histpos, 1);
     before = rig.port.writes().size();
-    press(f, kEnter);
+    press(form, kEnter);
     QString sent;
     for (size_t i = before; i < rig.port.writes().size(); ++i)
         sent += rig.port.writes()[i].text;

@@ -52,25 +52,27 @@ TEST(LineSplitters, TableOfTexts)
     };
     for (const SplitCase &c : cases) {
         Rig rig;
-        bsfun(*rig.form, c.text);
-        EXPECT_EQ(lines(rig.form->script.bsline, rig.form->script.scn), c.bsLines) << c.name;
-        EXPECT_EQ(rig.form->script.scd, c.scd) << c.name;
+        bsfun(rig.session(), c.text);
+        EXPECT_EQ(lines(rig.session().script.bsline, rig.session().script.scn), c.bsLines)
+            << c.name;
+        EXPECT_EQ(rig.session().script.scd, c.scd) << c.name;
         QString t = c.text;
-        tsfun(*rig.form, t);
+        tsfun(rig.session(), t);
         EXPECT_EQ(t, c.text + "\r")
             << c.name << ": tsfun appends the carriage return to its argument";
-        EXPECT_EQ(lines(rig.form->page.tsline, qint64(rig.form->page.tscn)), c.tsLines) << c.name;
+        EXPECT_EQ(lines(rig.session().page.tsline, qint64(rig.session().page.tscn)), c.tsLines)
+            << c.name;
     }
 }
 
 TEST(LineSplitters, LeftoversOfALongerSplitStayButAreNotCounted)
 {
     Rig rig;
-    bsfun(*rig.form, QStringLiteral("1\r2\r3\r"));
-    bsfun(*rig.form, QStringLiteral("9\r"));
-    EXPECT_EQ(rig.form->script.scn, 2);
-    EXPECT_EQ(rig.form->script.bsline[1], QStringLiteral("9"));
-    EXPECT_EQ(rig.form->script.bsline[2], QStringLiteral("2"));
+    bsfun(rig.session(), QStringLiteral("1\r2\r3\r"));
+    bsfun(rig.session(), QStringLiteral("9\r"));
+    EXPECT_EQ(rig.session().script.scn, 2);
+    EXPECT_EQ(rig.session().script.bsline[1], QStringLiteral("9"));
+    EXPECT_EQ(rig.session().script.bsline[2], QStringLiteral("2"));
 }
 
 TEST(LineSplitters, MoreLinesThanTheTableHoldsGrowsTheTableAndLosesNothing)
@@ -80,18 +82,18 @@ TEST(LineSplitters, MoreLinesThanTheTableHoldsGrowsTheTableAndLosesNothing)
     const int n = kBslineSize + 5;
     for (int i = 1; i <= n; ++i)
         text += QString::number(i) + u'\r';
-    bsfun(*rig.form, text);
-    EXPECT_EQ(rig.form->script.scn, n + 1);
-    EXPECT_EQ(rig.form->script.bsline[size_t(n)], QString::number(n));
+    bsfun(rig.session(), text);
+    EXPECT_EQ(rig.session().script.scn, n + 1);
+    EXPECT_EQ(rig.session().script.bsline[size_t(n)], QString::number(n));
     QString log = text;
-    tsfun(*rig.form, log);
-    EXPECT_EQ(rig.form->page.tscn, n + 2);
+    tsfun(rig.session(), log);
+    EXPECT_EQ(rig.session().page.tscn, n + 2);
 }
 
 TEST(LineSplitters, ShangcbComparesWholeLinesExactly)
 {
     Rig rig;
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     EXPECT_FALSE(shangcb(f, QStringLiteral("show\r")));
     f.keyLine.histline[1] = QStringLiteral("show run\r");
     f.keyLine.histline[2] = QStringLiteral("display\r");

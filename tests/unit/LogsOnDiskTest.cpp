@@ -177,12 +177,12 @@ TEST(LogsOnDisk, ASwitchLogRefusedAtItsCloseIsNamed)
 {
     Rig rig;
     rig.load();
-    openSwitchLog(*rig.form, QStringLiteral("sn1"), QStringLiteral("first\r\n"));
-    switchLogWrite(*rig.form, QString(8000, u'x'));
+    openSwitchLog(rig.session(), QStringLiteral("sn1"), QStringLiteral("first\r\n"));
+    switchLogWrite(rig.session(), QString(8000, u'x'));
     {
         const DiskFullPast full(4096);
         ASSERT_TRUE(full.ok());
-        closeSwitchLog(*rig.form);
+        closeSwitchLog(rig.session());
     }
     EXPECT_EQ(toldTimes(rig, QStringLiteral("无法写入交换机记录")), 1);
 }

@@ -227,14 +227,14 @@ TEST_P(MacTranscripts, OnlyAConfirmationAfterTheCommandRecordsTheRow)
     startRun(rig);
     for (const QString &text : c.boot)
         rig.port.receive(text);
-    EXPECT_DOUBLE_EQ(rig.form->mac.macna, 0) << "recorded before its address was sent";
+    EXPECT_DOUBLE_EQ(rig.session().mac.macna, 0) << "recorded before its address was sent";
     const QString given = switchTakes(rig, c.afterEcho);
     ASSERT_FALSE(given.isEmpty());
     const bool recorded = c.then == Then::Recorded;
-    EXPECT_DOUBLE_EQ(rig.form->mac.macna, recorded ? 1 : 0);
+    EXPECT_DOUBLE_EQ(rig.session().mac.macna, recorded ? 1 : 0);
     EXPECT_EQ(rig.exists("/macnamac.txt"), recorded);
-    EXPECT_EQ(rig.form->mac.macbios, c.then == Then::Waits);
-    EXPECT_EQ(rig.form->mac.ctrlc, c.then != Then::Stops);
+    EXPECT_EQ(rig.session().mac.macbios, c.then == Then::Waits);
+    EXPECT_EQ(rig.session().mac.ctrlc, c.then != Then::Stops);
     if (c.then == Then::Stops) {
         EXPECT_TRUE(rig.dialogs.shown().back().text.contains(QStringLiteral("重新启动")));
     }
@@ -300,13 +300,13 @@ TEST(MacSpentBeforeSent, AFailedCounterWriteNeverHandsTheRowOutAgain)
     startRun(first);
     disk->fail = true;
     ASSERT_EQ(programSwitch(first), address(0));
-    ASSERT_FALSE(first.form->mac.ctrlc);
+    ASSERT_FALSE(first.session().mac.ctrlc);
     EXPECT_FALSE(first.exists("/macna.txt"));
 
     Rig second;
     second.useFiles(std::make_unique<DiskFiles>(first.dir.path()));
     startRun(second);
-    EXPECT_FALSE(second.form->mac.ctrlc) << "the folder's lock went with the failed write";
+    EXPECT_FALSE(second.session().mac.ctrlc) << "the folder's lock went with the failed write";
     EXPECT_TRUE(second.dialogs.shown().back().text.contains(QStringLiteral("另一个程序")));
 
     // The operator closes the first program anyway.
@@ -319,9 +319,9 @@ TEST(MacSpentBeforeSent, AFailedCounterWriteNeverHandsTheRowOutAgain)
     first.files.reset(); // the program has ended: its lock goes with it
 
     int key = key::Escape;
-    macSwitch(*second.form, key);
-    ASSERT_TRUE(second.form->mac.ctrlc) << second.dump();
-    EXPECT_DOUBLE_EQ(second.form->mac.macna, 1);
+    macSwitch(second.session(), key);
+    ASSERT_TRUE(second.session().mac.ctrlc) << second.dump();
+    EXPECT_DOUBLE_EQ(second.session().mac.macna, 1);
     EXPECT_EQ(programSwitch(second), address(1));
 }
 
@@ -335,7 +335,7 @@ TEST(MacSpentBeforeSent, EscDuringThePassBeforeTheCommandSendsNothing)
     rig.events.queue([&rig] { press(*rig.form, kEsc); });
     const size_t from = rig.port.writes().size();
     rig.port.receive(kPrompt);
-    EXPECT_FALSE(rig.form->mac.ctrlc);
+    EXPECT_FALSE(rig.session().mac.ctrlc);
     EXPECT_EQ(lastCommand(rig, from), QString());
     EXPECT_FALSE(rig.timer2.isEnabled());
     EXPECT_FALSE(rig.exists("/macsent.txt") &&
@@ -344,7 +344,7 @@ TEST(MacSpentBeforeSent, EscDuringThePassBeforeTheCommandSendsNothing)
     // Esc again: row 0 goes to the switch, asked about nothing.
     const size_t boxes = rig.dialogs.shown().size();
     press(*rig.form, kEsc);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
     EXPECT_EQ(rig.dialogs.shown().size(), boxes);
     EXPECT_EQ(programSwitch(rig), address(0));
 }
@@ -364,7 +364,7 @@ TEST(MacSpentBeforeSent, BenchesWithTheSameNameAndFolderNeverShareAnAddress)
     b.writeFile("\\MACautro.txt", macList(3));
     startRun(a);
     startRun(b);
-    ASSERT_TRUE(a.form->mac.ctrlc && b.form->mac.ctrlc);
+    ASSERT_TRUE(a.session().mac.ctrlc && b.session().mac.ctrlc);
 
     // A's switch takes row 0 and goes silent; B's switch reaches its prompt.
     ASSERT_EQ(switchTakes(a, QString()), address(0));
@@ -372,7 +372,7 @@ TEST(MacSpentBeforeSent, BenchesWithTheSameNameAndFolderNeverShareAnAddress)
     b.port.receive(kBanner);
     b.port.receive(kPrompt);
     EXPECT_EQ(lastCommand(b, from), QString()) << "row 0's address went to a second switch";
-    EXPECT_FALSE(b.form->mac.ctrlc);
+    EXPECT_FALSE(b.session().mac.ctrlc);
     EXPECT_TRUE(b.dialogs.shown().back().text.contains(QStringLiteral("尚未确认")));
 }
 
@@ -386,21 +386,21 @@ TEST(MacSpentBeforeSent, ACopiedFolderIsToldThatItsIdentityIsInUse)
     a.useRegistry(&ra);
     a.writeFile("\\MACautro.txt", macList(3));
     startRun(a);
-    ASSERT_TRUE(a.form->mac.ctrlc);
+    ASSERT_TRUE(a.session().mac.ctrlc);
     Rig copy;
     FakeRegistry rc(QStringLiteral("bench-b"), store, &copy.journal);
     copy.useRegistry(&rc);
     copy.writeFile("\\MACautro.txt", macList(3));
     copy.writeFile("/benchterm-id.txt", a.readFile("/benchterm-id.txt"));
     startRun(copy);
-    EXPECT_FALSE(copy.form->mac.ctrlc);
+    EXPECT_FALSE(copy.session().mac.ctrlc);
     EXPECT_TRUE(copy.dialogs.shown().back().text.contains(QStringLiteral("正由另一个程序使用")))
         << copy.dialogs.shown().back().text.toStdString();
 
     // Once the first leaves MAC programming the copy may claim it.
     press(*a.form, kEsc);
     press(*copy.form, kEsc);
-    EXPECT_TRUE(copy.form->mac.ctrlc) << copy.dialogs.shown().back().text.toStdString();
+    EXPECT_TRUE(copy.session().mac.ctrlc) << copy.dialogs.shown().back().text.toStdString();
 }
 
 struct Killed {
@@ -443,7 +443,7 @@ TEST(MacSpentBeforeSent, AKillAtTheSwitchLogSyncKeepsTheRecord)
     Rig rig;
     rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
     startRun(rig);
-    ASSERT_TRUE(rig.form->mac.ctrlc) << rig.dump();
+    ASSERT_TRUE(rig.session().mac.ctrlc) << rig.dump();
     EXPECT_TRUE(rig.dialogs.shown().empty()) << "the confirmed row was shown as unconfirmed";
     EXPECT_EQ(rig.readFile("/macna.txt"), QByteArray("1\r\n"));
     EXPECT_EQ(rig.readFile("/macnamac.txt"),
@@ -472,7 +472,7 @@ TEST_P(UnconfirmedAtEsc, TheOperatorSkipsOrStopsAndNothingIsSentAgain)
     startRun(rig);
     ASSERT_EQ(switchTakes(rig, QString()), address(0)); // no confirmation
     press(*rig.form, kEsc);
-    ASSERT_FALSE(rig.form->mac.ctrlc);
+    ASSERT_FALSE(rig.session().mac.ctrlc);
 
     rig.dialogs.answer(c.answer);
     press(*rig.form, kEsc);
@@ -485,7 +485,7 @@ TEST_P(UnconfirmedAtEsc, TheOperatorSkipsOrStopsAndNothingIsSentAgain)
           QStringLiteral("2026-12-13 10:20"), QStringLiteral("macskipped.txt")})
         EXPECT_TRUE(asked.text.contains(part)) << part.toStdString() << "\n"
                                                << asked.text.toStdString();
-    EXPECT_EQ(rig.form->mac.ctrlc, c.on);
+    EXPECT_EQ(rig.session().mac.ctrlc, c.on);
     EXPECT_EQ(rig.exists("/macskipped.txt"), c.on);
     const QString given = programSwitch(rig);
     EXPECT_EQ(given, c.next < 0 ? QString() : address(c.next));
@@ -516,7 +516,7 @@ TEST(UnconfirmedAtEsc, ASendTheReportHoldsWasConfirmed)
                   (serial(0) + u'\t' + address(0) + QStringLiteral("\r\n")).toLatin1());
     press(*rig.form, kEsc);
     EXPECT_TRUE(rig.dialogs.shown().empty()) << rig.dialogs.shown().front().text.toStdString();
-    ASSERT_TRUE(rig.form->mac.ctrlc);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
     EXPECT_EQ(programSwitch(rig), address(1));
 }
 
@@ -566,7 +566,7 @@ TEST_P(NewList, StartsAtTheRowTheCounterFileNamesAfterTheOperatorSaysSo)
         << asked.text.toStdString();
     EXPECT_TRUE(asked.text.contains(QStringLiteral("现在是 %1").arg(row)))
         << asked.text.toStdString();
-    EXPECT_EQ(rig.form->mac.ctrlc, c.startRow >= 0);
+    EXPECT_EQ(rig.session().mac.ctrlc, c.startRow >= 0);
     if (c.startRow < 0)
         return;
     EXPECT_EQ(programSwitch(rig), address(100 + c.startRow));
@@ -601,7 +601,7 @@ TEST(NewList, ANewListHoldingASpentAddressIsRefused)
     QFile::remove(rig.path("/macnamac.txt")); // the report alone no longer knows
     rig.dialogs.answer(Answer::Ok);
     press(*rig.form, kEsc);
-    EXPECT_FALSE(rig.form->mac.ctrlc);
+    EXPECT_FALSE(rig.session().mac.ctrlc);
     const QString told = rig.dialogs.shown().back().text;
     EXPECT_TRUE(told.contains(QStringLiteral("第 4 行  "))) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("已经发送过"))) << told.toStdString();

@@ -49,7 +49,7 @@ TEST_P(MacListQueryCases, WritesDistinctLinesAndFillsRecords)
     Rig rig;
     rig.writeFile("\\MACautro.txt", c.list);
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
 
     const double k = query1(f, QStringLiteral("00"));
 
@@ -106,7 +106,7 @@ TEST(MacListQuery, ChineseListIsReadAsGb18030AndListingWrittenSo)
     const QByteArray gb = QStringEncoder("GB18030").encode(QStringLiteral("序列号00\r\n"));
     rig.writeFile("\\MACautro.txt", gb);
     rig.load();
-    query1(*rig.form, QStringLiteral("00"));
+    query1(rig.session(), QStringLiteral("00"));
     EXPECT_EQ(rig.readFile("/betweenp.txt"),
               QStringEncoder("GB18030").encode(QStringLiteral("\t序列号00\t\r\n\t\t\r\n")));
 }
@@ -121,7 +121,7 @@ TEST(MacListQuery, ResultFileIsFirstACarriageReturnLineThenTheRecords)
     rig.load();
     rec.rewrites.clear();
 
-    query1(*rig.form, QStringLiteral("00"));
+    query1(rig.session(), QStringLiteral("00"));
 
     EXPECT_EQ(rec.rewrites,
               (QStringList{QStringLiteral("betweenp.txt=\r\r\n"),
@@ -135,7 +135,7 @@ TEST(MacListQuery, FoundLineShowsResultViewUntilDoubleClick)
     rig.writeFile("\\MACautro.txt", "a 00\r\n");
     rig.load();
     rig.view1.setVisible(true);
-    query1(*rig.form, QStringLiteral("00"));
+    query1(rig.session(), QStringLiteral("00"));
     EXPECT_FALSE(rig.view1.isVisible());
     EXPECT_FALSE(rig.view2.isVisible());
     EXPECT_TRUE(rig.view3.isVisible());
@@ -150,7 +150,7 @@ TEST(MacListQuery, EmptyFileAsksAgainAndQueriesThePreviousList)
     Rig rig;
     rig.load();
     rig.writeFile("\\MACautro.txt", "");
-    EXPECT_DOUBLE_EQ(query1(*rig.form, QStringLiteral("00")), 0);
+    EXPECT_DOUBLE_EQ(query1(rig.session(), QStringLiteral("00")), 0);
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     EXPECT_EQ(rig.dialogs.shown()[0].text, QStringLiteral("请再打开文件！"));
     EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
@@ -158,9 +158,9 @@ TEST(MacListQuery, EmptyFileAsksAgainAndQueriesThePreviousList)
     EXPECT_EQ(rig.view2.text(), QStringLiteral("RichTextBox2"));
 
     rig.writeFile("\\MACautro.txt", "a 00\r\n");
-    query1(*rig.form, QStringLiteral("00"));
+    query1(rig.session(), QStringLiteral("00"));
     rig.writeFile("\\MACautro.txt", "");
-    EXPECT_DOUBLE_EQ(query1(*rig.form, QStringLiteral("00")), 1);
+    EXPECT_DOUBLE_EQ(query1(rig.session(), QStringLiteral("00")), 1);
     EXPECT_EQ(rig.readFile("/betweenp.txt"), QByteArray("\ta 00\t\r\n\t\t\r\n"));
 }
 
@@ -180,7 +180,7 @@ TEST_P(MacListQueryRefusals, KeepsThePreviousListAndSaysWhy)
     Rig rig;
     rig.writeFile("\\MACautro.txt", "old 00\r\n");
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     query1(f, QStringLiteral("00"));
     ASSERT_DOUBLE_EQ(f.mac.lmc, 1);
     if (c.list.isEmpty())
@@ -219,9 +219,9 @@ TEST(MacListQuery, LargestListFits)
     Rig rig;
     rig.writeFile("\\MACautro.txt", numberedLines(3000));
     rig.load();
-    EXPECT_DOUBLE_EQ(query1(*rig.form, QStringLiteral("00")), 3000);
-    EXPECT_EQ(rig.form->mac.qrec[2999], QStringLiteral("\tsn2999\t00-2999\t"));
-    EXPECT_EQ(rig.form->mac.qrec[3000], QStringLiteral("\t\t"));
+    EXPECT_DOUBLE_EQ(query1(rig.session(), QStringLiteral("00")), 3000);
+    EXPECT_EQ(rig.session().mac.qrec[2999], QStringLiteral("\tsn2999\t00-2999\t"));
+    EXPECT_EQ(rig.session().mac.qrec[3000], QStringLiteral("\t\t"));
 }
 
 } // namespace

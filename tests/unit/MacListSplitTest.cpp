@@ -34,7 +34,7 @@ TEST_P(MacListSplitCases, CutsFieldsAndListsThem)
     const SplitCase &c = GetParam();
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mac.qrec[0] = c.record;
     f.mac.qrec[1] = QStringLiteral("\t\t");
     f.mac.lmc = 1;
@@ -113,7 +113,7 @@ TEST(MacListSplit, NothingFoundLeavesTableAndCaption)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mac.mactab.set(0, 2, QStringLiteral("kept"));
     rig.view3.setText(QStringLiteral("old"));
     const QString caption = rig.window.caption();
@@ -133,7 +133,7 @@ TEST(MacListSplit, QueryThenSplitGivesSerialAndAddressPerRow)
     rig.writeFile("\\MACautro.txt",
                   "SN01\t00-1A-2B-3C-4D-5E\tx\r\nheader\r\nSN02\t00-1A-2B-3C-4D-5F\ty\r\n");
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     query1(f, QStringLiteral("00"));
     devision1(f);
 

@@ -46,11 +46,11 @@ QString rowWith(int serial, const QString &address)
 }
 
 // Start-up on the files written, the port open, machine control and Esc.
-Form1 &startWithEsc(Rig &rig)
+Session &startWithEsc(Rig &rig)
 {
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = true;
     int key = key::Escape;
     macSwitch(f, key);
@@ -78,7 +78,7 @@ TEST_P(MacPreflightRefusals, RefusesTheRunWithTheRowsAtFault)
     rig.writeFile("/macna.txt", c.macna);
     if (!c.report.isEmpty())
         rig.writeFile("/macnamac.txt", c.report);
-    Form1 &f = startWithEsc(rig);
+    Session &f = startWithEsc(rig);
 
     EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
@@ -231,7 +231,7 @@ TEST(MacPreflight, RowsBehindTheCounterAndOtherReportedAddressesPass)
                   listOf(6, {{1, rowWith(1, QStringLiteral("bad"))}, {2, rowWith(0, address(2))}}));
     rig.writeFile("/macna.txt", "3\r\n");
     rig.writeFile("/macnamac.txt", "sn0000\t00-1a-2b-3c-4d-00\r\nsn0001\t00-1a-2b-3c-4d-01\r\n");
-    Form1 &f = startWithEsc(rig);
+    Session &f = startWithEsc(rig);
 
     EXPECT_TRUE(f.mac.ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty());
@@ -244,7 +244,7 @@ TEST(MacPreflight, AnUnreadableReportRefusesTheRun)
     Rig rig;
     rig.writeFile("\\MACautro.txt", listOf(3));
     ASSERT_TRUE(QDir().mkpath(rig.path("/macnamac.txt")));
-    Form1 &f = startWithEsc(rig);
+    Session &f = startWithEsc(rig);
 
     EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);

@@ -35,7 +35,7 @@ TEST(MacSwitch, EscLoadsTheListAndConsumesTheKey)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(3));
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = true;
     int key = key::Escape;
     macSwitch(f, key);
@@ -79,7 +79,7 @@ TEST_P(MacSwitchRefusals, MacProgrammingStaysOff)
     if (!c.list.isEmpty())
         rig.writeFile("\\MACautro.txt", c.list);
     startRun(rig);
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
 
     EXPECT_FALSE(f.mac.ctrlc);
     ASSERT_FALSE(rig.dialogs.shown().empty());
@@ -106,14 +106,14 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
     Rig second;
     second.useFiles(std::make_unique<DiskFiles>(first.dir.path()));
     startRun(first);
-    ASSERT_TRUE(first.form->mac.ctrlc);
+    ASSERT_TRUE(first.session().mac.ctrlc);
     programSwitch(first);
     programSwitch(first);
     ASSERT_EQ(first.readFile("/macna.txt").trimmed(), QByteArray("2"));
 
     // The second program on the same folder is refused while the first is programming.
     startRun(second);
-    EXPECT_FALSE(second.form->mac.ctrlc);
+    EXPECT_FALSE(second.session().mac.ctrlc);
     ASSERT_FALSE(second.dialogs.shown().empty());
     EXPECT_TRUE(second.dialogs.shown().back().text.contains(QStringLiteral("另一个程序")));
     EXPECT_TRUE(second.port.writes().empty());
@@ -121,14 +121,14 @@ TEST(MacSwitch, OnlyOneProgramAtATimeHandsOutTheRowsOfAFolder)
     // Once the first leaves MAC programming, the second starts at the row the counter file
     // names, not at the row it read when it started.
     int key = key::Escape;
-    macSwitch(*first.form, key);
-    ASSERT_FALSE(first.form->mac.ctrlc);
+    macSwitch(first.session(), key);
+    ASSERT_FALSE(first.session().mac.ctrlc);
     key = key::Escape;
-    macSwitch(*second.form, key);
-    ASSERT_TRUE(second.form->mac.ctrlc);
-    EXPECT_DOUBLE_EQ(second.form->mac.macna, 2);
+    macSwitch(second.session(), key);
+    ASSERT_TRUE(second.session().mac.ctrlc);
+    EXPECT_DOUBLE_EQ(second.session().mac.macna, 2);
     const QString given = programSwitch(second);
-    EXPECT_EQ(given, second.form->mac.mactab.at(2, 2));
+    EXPECT_EQ(given, second.session().mac.mactab.at(2, 2));
 }
 
 // ---- The step, stage by stage -------------------------------------------------------------
@@ -153,7 +153,7 @@ TEST_P(MacStepStages, RuleForTheStage)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(3));
     startRun(rig);
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     for (const QString &text : c.before)
         rig.port.receive(text);
     const size_t from = rig.port.writes().size();
@@ -258,7 +258,7 @@ TEST(MacRun, FiveSwitchesAreRecordedAndCounted)
                   QStringLiteral("\r\n\r\n------序列号为:----------- --") + serial(4) +
                   QStringLiteral("\r\n\r\n本次还有 5 行要写入（第 6 行至第 10 行）。"));
     EXPECT_DOUBLE_EQ(rig.label1.fontSize(), 20);
-    EXPECT_TRUE(rig.form->mac.ctrlc);
+    EXPECT_TRUE(rig.session().mac.ctrlc);
     EXPECT_TRUE(rig.dialogs.shown().empty());
     EXPECT_FALSE(rig.timer2.isEnabled());
 }
@@ -281,10 +281,10 @@ TEST(MacRun, LastRowEndsTheRunWithTheCompletionMessage)
         QStringLiteral("请注意：MAC升级完毕，已退出MAC模式！如需继续升级MAC，请加载MAC地址。"));
     EXPECT_EQ(rig.dialogs.shown()[0].title, QStringLiteral("串口通信"));
     EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::Ok);
-    EXPECT_FALSE(rig.form->mac.ctrlc);
-    EXPECT_FALSE(rig.form->mac.macbios);
-    EXPECT_FALSE(rig.form->upgrade.rongchuoos);
-    EXPECT_TRUE(rig.form->mode.ctrlb);
+    EXPECT_FALSE(rig.session().mac.ctrlc);
+    EXPECT_FALSE(rig.session().mac.macbios);
+    EXPECT_FALSE(rig.session().upgrade.rongchuoos);
+    EXPECT_TRUE(rig.session().mode.ctrlb);
 }
 
 // The pre-flight refuses such a row at Esc; the MAC command step still refuses a short address that
@@ -294,14 +294,14 @@ TEST(MacRun, ShortAddressStopsAndTheWatchdogSpeaksThreeSecondsLater)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(1));
     startRun(rig);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
-    rig.form->mac.mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
+    ASSERT_TRUE(rig.session().mac.ctrlc);
+    rig.session().mac.mactab.set(0, 2, QStringLiteral("00-1a-2b-3c-4d-5"));
     rig.port.receive(kPrompt);
 
     EXPECT_TRUE(rig.port.written().isEmpty());
     EXPECT_EQ(rig.label1.caption(),
               QStringLiteral("请注意：MAC地址错误或没有初始化文本，现已退出MAC模式！"));
-    EXPECT_FALSE(rig.form->mac.ctrlc);
+    EXPECT_FALSE(rig.session().mac.ctrlc);
     EXPECT_TRUE(rig.timer2.isEnabled());
 
     rig.clock.runFor(ms(2900));
@@ -324,7 +324,7 @@ TEST_P(MacCommandYield, SendsTheCommandSplitBeforeThePass)
     Rig rig;
     rig.writeFile("\\MACautro.txt", macList(3));
     startRun(rig);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
     size_t mark = kNotRun;
     queueResplit(rig, GetParam(), &mark);
 
@@ -332,7 +332,7 @@ TEST_P(MacCommandYield, SendsTheCommandSplitBeforeThePass)
 
     ASSERT_NE(mark, kNotRun);
     EXPECT_EQ(writesFrom(rig, mark), (QStringList{QStringLiteral("m ") + address(0), "\r\n"}));
-    EXPECT_TRUE(rig.form->mac.macbios);
+    EXPECT_TRUE(rig.session().mac.macbios);
 }
 
 INSTANTIATE_TEST_SUITE_P(DuringThePass, MacCommandYield, ::testing::ValuesIn(resplitters()),
@@ -374,8 +374,8 @@ RunRecord runFourSwitches(const QByteArray &list)
     startRun(rig);
     RunRecord r;
     r.startCaption = rig.label1.caption();
-    EXPECT_TRUE(rig.form->mac.ctrlc);
-    EXPECT_DOUBLE_EQ(rig.form->mac.lmc, 6);
+    EXPECT_TRUE(rig.session().mac.ctrlc);
+    EXPECT_DOUBLE_EQ(rig.session().mac.lmc, 6);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(programSwitch(rig), address(i));
     r.written = rig.port.written();
@@ -456,7 +456,7 @@ TEST_P(MacRunWriteFailures, TellsTheOperatorAndStops)
 
     EXPECT_EQ(programSwitch(rig), address(0));
 
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     EXPECT_FALSE(f.mac.ctrlc);
     EXPECT_DOUBLE_EQ(f.mac.macna, 1) << "the row was used by the switch";
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
@@ -490,7 +490,7 @@ TEST(MacCounterWriteFailure, TheRowNeverGoesBackAndEscWritesItFirst)
     rig.useFiles(std::move(files));
     rig.writeFile("\\MACautro.txt", macList(5));
     startRun(rig);
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     EXPECT_EQ(programSwitch(rig), address(0));
     disk->setCounterFails(true);
     EXPECT_EQ(programSwitch(rig), address(1));
@@ -535,14 +535,14 @@ TEST_P(MacCounterReread, EscTakesTheLargerOfTheFileAndTheRowHeld)
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(programSwitch(rig), address(i));
     int key = key::Escape;
-    macSwitch(*rig.form, key);
-    ASSERT_FALSE(rig.form->mac.ctrlc);
+    macSwitch(rig.session(), key);
+    ASSERT_FALSE(rig.session().mac.ctrlc);
 
     rig.writeFile("/macna.txt", c.file);
     key = key::Escape;
-    macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
-    EXPECT_DOUBLE_EQ(rig.form->mac.macna, c.next);
+    macSwitch(rig.session(), key);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
+    EXPECT_DOUBLE_EQ(rig.session().mac.macna, c.next);
     EXPECT_EQ(programSwitch(rig), address(c.next));
 }
 
@@ -654,7 +654,7 @@ TEST(MacCrashSafety, CrashAtEveryFileStepNeverHandsAnAddressOutTwice)
             rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
             rig.dialogs.answer(Answer::Yes);
             startRun(rig);
-            ASSERT_TRUE(rig.form->mac.ctrlc) << rig.dump();
+            ASSERT_TRUE(rig.session().mac.ctrlc) << rig.dump();
             for (; nextSwitch < kSwitches; ++nextSwitch) {
                 const QString a = programSwitch(rig);
                 handedTo[a].insert(nextSwitch);
@@ -703,7 +703,7 @@ TEST(MacCrashSafety, KilledProcessLeavesConsistentCounterAndReport)
             // The send a kill left unconfirmed is skipped.
             rig.dialogs.answer(Answer::Yes);
             startRun(rig);
-            while (rig.form->mac.ctrlc)
+            while (rig.session().mac.ctrlc)
                 programSwitch(rig);
             ::_exit(rig.dialogs.shown().empty() ? 0 : 3);
         }
@@ -797,15 +797,15 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
         Rig rig;
         rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
         startRun(rig);
-        const bool on = rig.form->mac.ctrlc && !programSwitch(rig).isEmpty();
+        const bool on = rig.session().mac.ctrlc && !programSwitch(rig).isEmpty();
         const char ready = on ? '1' : '0';
         if (::write(fromChild[1], &ready, 1) != 1 || !on)
             ::_exit(2);
         char command = 0;
         if (::read(toChild[0], &command, 1) == 1 && command == 'q') {
             int key = key::Escape;
-            macSwitch(*rig.form, key); // leaves MAC programming: the lock is released
-            ::_exit(rig.form->mac.ctrlc ? 4 : 0);
+            macSwitch(rig.session(), key); // leaves MAC programming: the lock is released
+            ::_exit(rig.session().mac.ctrlc ? 4 : 0);
         }
         ::_exit(5);
     }
@@ -818,7 +818,7 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
     Rig rig;
     rig.useFiles(std::make_unique<DiskFiles>(disk.path()));
     startRun(rig);
-    EXPECT_FALSE(rig.form->mac.ctrlc);
+    EXPECT_FALSE(rig.session().mac.ctrlc);
     ASSERT_FALSE(rig.dialogs.shown().empty());
     const QString told = rig.dialogs.shown().back().text;
     EXPECT_TRUE(told.contains(QStringLiteral("另一个程序"))) << told.toStdString();
@@ -839,9 +839,9 @@ TEST_P(MacSwitchOtherProcess, RefusesWhileItProgramsAndStartsOnceItIsGone)
     ::close(fromChild[0]);
 
     int key = key::Escape;
-    macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
-    EXPECT_DOUBLE_EQ(rig.form->mac.macna, 1) << "the other program used row 0";
+    macSwitch(rig.session(), key);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
+    EXPECT_DOUBLE_EQ(rig.session().mac.macna, 1) << "the other program used row 0";
     EXPECT_EQ(programSwitch(rig), address(1));
 }
 

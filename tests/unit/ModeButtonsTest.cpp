@@ -50,11 +50,12 @@ TEST_P(ScriptButtons, LoadOnlyInManualControl)
     rig.writeFile("/BIOS.txt", kBios);
     rig.writeFile("/OS.txt", kOs);
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.mode.ctrlb = c.machine;
     f.script.bstring = QStringLiteral("before");
 
-    f.Option1_Click(c.index);
+    form.Option1_Click(c.index);
 
     EXPECT_EQ(f.script.bs, c.bs);
     EXPECT_EQ(f.script.os, c.os);
@@ -80,9 +81,9 @@ TEST(ModeButtons, OsAfterBiosReplacesTheTextAndKeepsBothFlags)
     rig.load();
     rig.form->Option1_Click(0);
     rig.form->Option1_Click(1);
-    EXPECT_TRUE(rig.form->script.bs);
-    EXPECT_TRUE(rig.form->script.os);
-    EXPECT_EQ(rig.form->script.bstring, QString::fromLatin1(kOs));
+    EXPECT_TRUE(rig.session().script.bs);
+    EXPECT_TRUE(rig.session().script.os);
+    EXPECT_EQ(rig.session().script.bstring, QString::fromLatin1(kOs));
 }
 
 TEST(ModeButtons, SdaSetsSdInBothModesEvenWhenTheDialogIsCancelled)
@@ -100,13 +101,14 @@ TEST(ModeButtons, SdaSetsSdInBothModesEvenWhenTheDialogIsCancelled)
         Rig rig;
         rig.writeFile("/pick.txt", kChosen);
         rig.load();
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         f.mode.ctrlb = r.machine;
         f.script.bstring = QStringLiteral("before");
         if (r.choose)
             rig.dialogs.chooseFile(rig.path("/pick.txt"));
 
-        f.Option1_Click(2);
+        form.Option1_Click(2);
 
         EXPECT_TRUE(f.script.sd) << r.name;
         EXPECT_EQ(f.script.bstring, QString::fromLatin1(r.bstring)) << r.name;
@@ -123,13 +125,14 @@ TEST(ModeButtons, BiosThenSdaSendsTheChosenFileTwice)
     rig.writeFile("/pick.txt", "a\r\nb\r\n");
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
-    f.Option1_Click(0);
+    Form1 &form = *rig.form;
+    Session &f = form.session();
+    form.Option1_Click(0);
     rig.dialogs.chooseFile(rig.path("/pick.txt"));
-    f.Option1_Click(2);
+    form.Option1_Click(2);
     ASSERT_TRUE(f.script.bs && f.script.sd);
 
-    f.Form_Click();
+    form.Form_Click();
     EXPECT_EQ(rig.port.written(), QStringLiteral("a\nb")) << "direct send inside the click";
     rig.clock.runFor(ms(500));
     EXPECT_EQ(rig.port.written(), QStringLiteral("a\nba\nb"));
@@ -142,9 +145,10 @@ TEST(ModeButtons, TxtOpensTheTerminalViewOnceAndHidesItself)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     ASSERT_TRUE(f.mode.KeyPreview);
-    f.Option1_Click(3);
+    form.Option1_Click(3);
     EXPECT_FALSE(f.mode.KeyPreview);
     EXPECT_TRUE(rig.view1.isVisible());
     EXPECT_TRUE(rig.view1.hasFocus());
@@ -157,7 +161,7 @@ TEST(ModeButtons, TxtOpensTheTerminalViewOnceAndHidesItself)
 // Everything a job leaves behind, so the reset has something to clear.
 void dirty(Rig &rig)
 {
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     rig.writeFile("/110.txt", "page one\r\npage two\r\n");
     f.receive.goodgirl = 42;
     rig.label1.setCaption(QStringLiteral("旧的提示"));
@@ -184,11 +188,12 @@ TEST(Option2, SwitchToMachineControlResetsEveryJobStateInOrder)
         rig.load();
         rig.openPort();
         dirty(rig);
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         rig.journal.clear();
         const auto slept0 = rig.clock.slept();
 
-        f.Option2_MouseUp(button, 0);
+        form.Option2_MouseUp(button, 0);
 
         EXPECT_TRUE(f.mode.ctrlb) << button;
         EXPECT_EQ(rig.option2.caption(), QStringLiteral("机"));
@@ -229,13 +234,14 @@ TEST(Option2, SwitchBackClearsOnlyTheViewAndThePageText)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
-    f.Option2_MouseUp(mouse::Left, 0);
+    Form1 &form = *rig.form;
+    Session &f = form.session();
+    form.Option2_MouseUp(mouse::Left, 0);
     dirty(rig);
     f.mode.ctrlb = true;
     rig.port.clearRecord();
 
-    f.Option2_MouseUp(mouse::Right, 0);
+    form.Option2_MouseUp(mouse::Right, 0);
 
     EXPECT_FALSE(f.mode.ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("人"));
@@ -262,30 +268,31 @@ TEST(Option2, SwitchCompletesWithThePortClosed)
     rig.load();
     dirty(rig);
     rig.form->Option2_MouseUp(mouse::Left, 0);
-    EXPECT_TRUE(rig.form->mode.ctrlb);
+    EXPECT_TRUE(rig.session().mode.ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("机"));
     EXPECT_EQ(rig.port.clears(), 0) << "a closed port is not touched";
-    EXPECT_FALSE(rig.form->mac.macbios);
+    EXPECT_FALSE(rig.session().mac.macbios);
 }
 
 TEST(Option2, UnwritableCaptureLogIsToldOnceAndTheSwitchCompletes)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     ASSERT_FALSE(f.page.captureLogWarned);
     // A folder in the log file's place cannot be rewritten, whoever runs the test.
     QFile::remove(rig.path("/110.txt"));
     ASSERT_TRUE(QDir(rig.dir.path()).mkdir(QStringLiteral("110.txt")));
 
-    f.Option2_MouseUp(mouse::Left, 0);
+    form.Option2_MouseUp(mouse::Left, 0);
     EXPECT_TRUE(f.mode.ctrlb);
     EXPECT_FALSE(f.mac.macbios);
     EXPECT_TRUE(f.page.captureLogWarned);
     EXPECT_TRUE(rig.label1.caption().contains(QStringLiteral("110.txt")));
 
-    f.Option2_MouseUp(mouse::Left, 0); // back to manual
-    f.Option2_MouseUp(mouse::Left, 0); // and to machine again: not told twice
+    form.Option2_MouseUp(mouse::Left, 0); // back to manual
+    form.Option2_MouseUp(mouse::Left, 0); // and to machine again: not told twice
     EXPECT_EQ(rig.label1.caption(), QString());
     EXPECT_TRUE(f.mode.ctrlb);
 }
@@ -308,7 +315,8 @@ TEST_P(BadScriptFiles, NameTheFileKeepTheFlagAndSendNothing)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     if (c.create && QByteArray(c.create) == "<dir>")
         QDir(rig.dir.path()).mkdir(QString::fromLatin1(c.file).mid(1));
     else if (c.create)
@@ -317,7 +325,7 @@ TEST_P(BadScriptFiles, NameTheFileKeepTheFlagAndSendNothing)
     if (c.index == 2)
         rig.dialogs.chooseFile(rig.path(c.file));
 
-    f.Option1_Click(c.index);
+    form.Option1_Click(c.index);
 
     const QString caption = rig.label1.caption();
     EXPECT_TRUE(caption.contains(rig.path(c.file))) << caption.toStdString();
@@ -327,7 +335,7 @@ TEST_P(BadScriptFiles, NameTheFileKeepTheFlagAndSendNothing)
     EXPECT_EQ(c.index == 1, f.script.os);
     EXPECT_EQ(c.index == 2, f.script.sd);
 
-    f.Form_Click();
+    form.Form_Click();
     rig.clock.runFor(ms(4000));
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.script.bs || f.script.os || f.script.sd)
@@ -347,16 +355,17 @@ TEST(ModeButtons, GoodLoadWipesAnEarlierScriptMessageOnly)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
-    f.Option1_Click(0); // BIOS.txt missing
+    Form1 &form = *rig.form;
+    Session &f = form.session();
+    form.Option1_Click(0); // BIOS.txt missing
     ASSERT_FALSE(rig.label1.caption().isEmpty());
     rig.writeFile("/BIOS.txt", kBios);
-    f.Option1_Click(0);
+    form.Option1_Click(0);
     EXPECT_EQ(rig.label1.caption(), QString());
     EXPECT_EQ(f.script.bstring, QString::fromLatin1(kBios));
 
     rig.label1.setCaption(QStringLiteral("串口已断开"));
-    f.Option1_Click(0);
+    form.Option1_Click(0);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("串口已断开")) << "other messages stay";
 }
 

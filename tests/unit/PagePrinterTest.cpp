@@ -22,8 +22,8 @@ constexpr double kStep = 120 + 18;
 
 struct Printer {
     Rig rig;
-    Form1 &f;
-    Printer() : f(*rig.form)
+    Session &f;
+    Printer() : f(rig.session())
     {
         rig.load();
         rig.label1.setGeometry(kLabel);
@@ -174,7 +174,7 @@ struct Viewer : Printer {
         }
         return s;
     }
-    void click(int button, int shift = key::CtrlMask) { f.Label1_MouseDown(button, shift); }
+    void click(int button, int shift = key::CtrlMask) { rig.form->Label1_MouseDown(button, shift); }
     QString shown() const { return rig.surface.drawnText(); }
 };
 

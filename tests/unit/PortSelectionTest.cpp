@@ -56,8 +56,8 @@ TEST(PortSelection, FirstEnterAsksOnceAndOpensInTableOrder)
             << r.name;
         EXPECT_TRUE(rig.port.isOpen());
         EXPECT_TRUE(rig.text1.isLocked());
-        EXPECT_EQ(rig.form->mode.lastport, 1);
-        EXPECT_EQ(rig.form->mode.band, QString::fromLatin1(r.settings));
+        EXPECT_EQ(rig.session().mode.lastport, 1);
+        EXPECT_EQ(rig.session().mode.band, QString::fromLatin1(r.settings));
     }
 }
 
@@ -82,14 +82,14 @@ TEST(PortSelection, SameNumberAgainOffersTheSecondDialogWithout38400Otherwise)
     // The key into the unlocked box closed the open port first.
     EXPECT_EQ(rig.port.properties(),
               (QStringList{QStringLiteral("close"), opened(1, QStringLiteral("38400,n,8,1"))}));
-    EXPECT_EQ(rig.form->mode.band, QStringLiteral("38400,n,8,1"));
+    EXPECT_EQ(rig.session().mode.band, QStringLiteral("38400,n,8,1"));
 
     // Cancel then Yes gives 115200.
     rig.form->Text1_MouseDown(mouse::Left, 0);
     rig.dialogs.answer(Answer::Cancel);
     rig.dialogs.answer(Answer::Yes);
     enter(rig);
-    EXPECT_EQ(rig.form->mode.band, QStringLiteral("115200,n,8,1"));
+    EXPECT_EQ(rig.session().mode.band, QStringLiteral("115200,n,8,1"));
 }
 
 TEST(PortSelection, NumbersWithDecimalsAndBlanksCount)
@@ -105,7 +105,7 @@ TEST(PortSelection, NumbersWithDecimalsAndBlanksCount)
         rig.dialogs.answer(Answer::Yes);
         enter(rig);
         EXPECT_EQ(rig.port.commPort(), r.port) << r.text;
-        EXPECT_EQ(rig.form->mode.lastport, r.port) << r.text;
+        EXPECT_EQ(rig.session().mode.lastport, r.port) << r.text;
         EXPECT_TRUE(rig.port.isOpen()) << r.text;
     }
 }
@@ -168,7 +168,7 @@ TEST(PortSelection, OpenFailureTellsTheOperatorAndLeavesTheBoxOpenForCorrection)
     EXPECT_TRUE(box.text.contains(QStringLiteral("/dev/ttyUSB0")));
     EXPECT_FALSE(rig.port.isOpen());
     EXPECT_FALSE(rig.text1.isLocked());
-    EXPECT_EQ(rig.form->mode.lastport, 0);
+    EXPECT_EQ(rig.session().mode.lastport, 0);
 }
 
 TEST(PortSelection, NumbersThePortCannotUseAreRefusedWithAMessage)

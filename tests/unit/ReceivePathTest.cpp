@@ -23,10 +23,10 @@ QString repeat(const char *piece, int times)
 
 struct ReceiveCase {
     const char *name;
-    std::function<void(Form1 &)> setup; // state before the chunks (view holds "old")
-    QStringList chunks;                 // each fed and raised as one receive event
-    QString view;                       // the terminal view afterwards
-    QString page;                       // Label2's caption (the page text) afterwards
+    std::function<void(Session &)> setup; // state before the chunks (view holds "old")
+    QStringList chunks;                   // each fed and raised as one receive event
+    QString view;                         // the terminal view afterwards
+    QString page;                         // Label2's caption (the page text) afterwards
     double goodgirl;
     QString caption; // the window caption afterwards
     QStringList writes;
@@ -42,7 +42,7 @@ TEST_P(Receive, ShowsTheChunkByTheRules)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     rig.view1.setText(QStringLiteral("old"));
     f.receive.goodgirl = 10;
     if (c.setup)
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"PositionBeyond120000Clears",
-                                  [](Form1 &f) { f.receive.goodgirl = 120001; },
+                                  [](Session &f) { f.receive.goodgirl = 120001; },
                                   {"z"},
                                   "z",
                                   "z",
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"BootMenuCatchOncePerArming",
-                                  [](Form1 &f) { f.script.bs = true; },
+                                  [](Session &f) { f.script.bs = true; },
                                   {"ab3cd", "3"},
                                   "oldab3",
                                   "ab3",
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {"\x02", "T\r\n", "T\r\n"}},
                       ReceiveCase{"BootMenuCatchWithOsScript",
-                                  [](Form1 &f) { f.script.os = true; },
+                                  [](Session &f) { f.script.os = true; },
                                   {"3x"},
                                   "old",
                                   "",
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {"\x02", "T\r\n", "T\r\n"}},
                       ReceiveCase{"BootMenuDisarmedShowsThree",
-                                  [](Form1 &f) {
+                                  [](Session &f) {
                                       f.script.bs = true;
                                       f.receive.bub = false;
                                   },
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"TimeStampOnColon",
-                                  [](Form1 &f) { f.receive.tnt = true; },
+                                  [](Session &f) { f.receive.tnt = true; },
                                   {"a:"},
                                   "olda" + kStamp,
                                   "a" + kStamp,
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption + "         1",
                                   {}},
                       ReceiveCase{"TimeStampCountsOnAndMovesTheTwoPositionsOnly",
-                                  [](Form1 &f) {
+                                  [](Session &f) {
                                       f.receive.tnt = true;
                                       f.receive.ddm = 4;
                                       f.receive.goodgirl = 0;
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption + "         5",
                                   {}},
                       ReceiveCase{"NoTimeStampWithAllThreeScripts",
-                                  [](Form1 &f) {
+                                  [](Session &f) {
                                       f.receive.tnt = true;
                                       f.script.bs = f.script.os = f.script.sd = true;
                                       f.receive.bub = false;
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"EchoSkip",
-                                  [](Form1 &f) {
+                                  [](Session &f) {
                                       f.receive.outs = false;
                                       f.keyLine.ntf = QStringLiteral("abc");
                                       f.ui.Label2.setCaption(QStringLiteral("typed"));
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"EchoSkipWithoutTheEcho",
-                                  [](Form1 &f) {
+                                  [](Session &f) {
                                       f.receive.outs = false;
                                       f.keyLine.ntf = QStringLiteral("zz");
                                   },
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"EchoSkipWithEmptyText",
-                                  [](Form1 &f) { f.receive.outs = false; },
+                                  [](Session &f) { f.receive.outs = false; },
                                   {"abcd"},
                                   "oldbcd",
                                   "bcd",
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   kCaption,
                                   {}},
                       ReceiveCase{"TabEchoStartsWithCarriageReturn",
-                                  [](Form1 &f) { f.keyLine.tabecho = true; },
+                                  [](Session &f) { f.keyLine.tabecho = true; },
                                   {"xy"},
                                   "old\rxy",
                                   "xy",
@@ -243,7 +243,7 @@ TEST(ReceiveEvent, EmptyBufferAndOtherEventsChangeNothing)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.receive.goodgirl = 10;
     rig.label2.setCaption(QStringLiteral("page"));
 
@@ -269,7 +269,7 @@ TEST(ReceiveEvent, GathersForTwiceTheHoldBeforeReading)
         Rig rig;
         rig.load();
         rig.openPort();
-        rig.form->keyLine.hold = r.hold;
+        rig.session().keyLine.hold = r.hold;
         // Characters that arrive during the wait are read with the first ones.
         const Duration before = rig.clock.slept();
         rig.port.receive(QStringLiteral("a"));
@@ -283,7 +283,7 @@ TEST(ReceiveEvent, ShownCharactersAreDrawnAndMarkTheCommandStart)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.page.zuobiaox = rig.label1.geometry().left;
     f.page.zuobiaoy = rig.label1.geometry().top;
     f.keyLine.ib = 7;
@@ -299,7 +299,7 @@ TEST(ReceiveEvent, EchoSkipWipesTheDrawingAndRestartsThePage)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     const Rect l1 = rig.label1.geometry();
     f.page.zuobiaox = l1.left + 5000;
     f.page.zuobiaoy = l1.top + 2000;
@@ -319,7 +319,7 @@ TEST(ReceiveEvent, ClosedPortIgnoresTheBootMenuWrites)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.script.bs = true;
     rig.port.receive(QStringLiteral("3"));
     EXPECT_TRUE(rig.port.writes().empty());
@@ -336,7 +336,7 @@ TEST(ReceiveEvent, ReadLongerThanTheTableStillFits)
     const QString big = repeat("q", kInputLen + 5);
     rig.port.receive(big);
     EXPECT_EQ(rig.view1.text(), big);
-    EXPECT_GE(rig.form->receive.rxchar.size(), size_t(kInputLen + 6));
+    EXPECT_GE(rig.session().receive.rxchar.size(), size_t(kInputLen + 6));
 }
 
 } // namespace

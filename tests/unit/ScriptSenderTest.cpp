@@ -67,9 +67,9 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         Rig rig;
         rig.writeFile("/erase.txt", "erase\r\n");
         ready(rig);
-        rig.form->mode.ctrlb = machine;
-        rig.form->receive.outs = false;
-        rig.form->receive.bub = false;
+        rig.session().mode.ctrlb = machine;
+        rig.session().receive.outs = false;
+        rig.session().receive.bub = false;
         rig.dialogs.answer(Answer::Cancel);
 
         rig.form->Form_Click();
@@ -81,11 +81,11 @@ TEST(FactoryReset, NothingPendingAsksTheQuestionInEitherControlMode)
         EXPECT_EQ(rig.dialogs.shown()[0].buttons, Buttons::OkCancel);
         // Enter must not wipe the switch: Cancel is the default.
         EXPECT_EQ(rig.dialogs.shown()[0].defaultButton, DefaultButton::Second);
-        EXPECT_TRUE(rig.form->receive.outs);
-        EXPECT_TRUE(rig.form->receive.bub);
+        EXPECT_TRUE(rig.session().receive.outs);
+        EXPECT_TRUE(rig.session().receive.bub);
         EXPECT_TRUE(rig.port.writes().empty()) << "Cancel sends nothing";
-        EXPECT_FALSE(rig.form->script.sd);
-        EXPECT_FALSE(rig.form->ui.Timer1.isEnabled() || rig.form->ui.Timer5.isEnabled());
+        EXPECT_FALSE(rig.session().script.sd);
+        EXPECT_FALSE(rig.session().ui.Timer1.isEnabled() || rig.session().ui.Timer5.isEnabled());
     }
 }
 
@@ -97,8 +97,8 @@ TEST(FactoryReset, OkSendsOneLinePerTickAndTheLineEndOnceAtThreeSeconds)
     rig.dialogs.answer(Answer::Ok);
 
     rig.form->Form_Click();
-    EXPECT_TRUE(rig.form->script.sd);
-    EXPECT_DOUBLE_EQ(rig.form->script.sdline, 1);
+    EXPECT_TRUE(rig.session().script.sd);
+    EXPECT_DOUBLE_EQ(rig.session().script.sdline, 1);
     rig.clock.runFor(ms(7000));
 
     const std::vector<Burst> want{{50, QStringLiteral("erase startup"), 13},
@@ -106,9 +106,9 @@ TEST(FactoryReset, OkSendsOneLinePerTickAndTheLineEndOnceAtThreeSeconds)
                                   {150, QStringLiteral("\ny"), 2},
                                   {3000, QStringLiteral("\r\n"), 1}};
     EXPECT_EQ(bursts(rig), want);
-    EXPECT_FALSE(rig.form->script.sd) << "cleared at the tick after the last line";
-    EXPECT_FALSE(rig.form->ui.Timer1.isEnabled());
-    EXPECT_FALSE(rig.form->ui.Timer5.isEnabled());
+    EXPECT_FALSE(rig.session().script.sd) << "cleared at the tick after the last line";
+    EXPECT_FALSE(rig.session().ui.Timer1.isEnabled());
+    EXPECT_FALSE(rig.session().ui.Timer5.isEnabled());
 
     // Afterwards the next click asks again.
     rig.form->Form_Click();
@@ -154,8 +154,8 @@ TEST(FactoryReset, MissingOrEmptyResetScriptIsNamedAndNothingIsSent)
         EXPECT_TRUE(rig.port.writes().empty());
         EXPECT_TRUE(rig.label1.caption().contains(rig.path("/erase.txt")))
             << rig.label1.caption().toStdString();
-        EXPECT_FALSE(rig.form->script.sd);
-        EXPECT_FALSE(rig.form->ui.Timer1.isEnabled() || rig.form->ui.Timer5.isEnabled());
+        EXPECT_FALSE(rig.session().script.sd);
+        EXPECT_FALSE(rig.session().ui.Timer1.isEnabled() || rig.session().ui.Timer5.isEnabled());
     }
 }
 
@@ -174,11 +174,12 @@ TEST_P(PacedSplit, SendsEachLineCharacterByCharacterOnePerTick)
     const SplitCase &c = GetParam();
     Rig rig;
     ready(rig);
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.script.sd = true;
     f.script.bstring = QString::fromUtf8(c.script);
 
-    f.Form_Click();
+    form.Form_Click();
     rig.clock.runFor(ms(1000));
 
     std::vector<Burst> want;
@@ -208,12 +209,13 @@ TEST(DirectSend, BiosAndOsBothPendingSendTheTextTwiceWithTheirOwnClearOrder)
 {
     Rig rig;
     ready(rig);
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.script.bs = f.script.os = true;
     f.receive.outs = false;
     f.script.bstring = QStringLiteral("one\r\ntwo\r\n");
 
-    f.Form_Click();
+    form.Form_Click();
 
     // Each line is followed by a pause of hold x 20 ms; the whole send happens in the click.
     const std::vector<Burst> want{{0, QStringLiteral("one"), 1},
@@ -248,13 +250,14 @@ TEST(DirectSend, PauseFollowsHoldAndThePacedSenderDoesNot)
 {
     Rig rig;
     ready(rig);
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.keyLine.hold = 2;
     f.script.bs = true;
     f.script.sd = true;
     f.script.bstring = QStringLiteral("a\r\nb\r\nc\r\n");
 
-    f.Form_Click();
+    form.Form_Click();
     const double afterDirect = nowMs(rig);
     rig.clock.runFor(ms(400));
 
@@ -272,13 +275,14 @@ TEST(DirectSend, MachineControlSkipsTheDirectSendButStartsThePacedSender)
 {
     Rig rig;
     ready(rig);
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.mode.ctrlb = true;
     f.script.bs = true;
     f.script.sd = true;
     f.script.bstring = QStringLiteral("x\r\n");
 
-    f.Form_Click();
+    form.Form_Click();
     EXPECT_TRUE(rig.port.writes().empty()) << "nothing inside the click";
     EXPECT_TRUE(f.script.bs) << "the flag stays set";
     rig.clock.runFor(ms(200));
@@ -298,13 +302,14 @@ TEST_P(DirectSendYield, SendsTheLinesSplitBeforeThePass)
         SCOPED_TRACE(bios ? "bs" : "os");
         Rig rig;
         ready(rig);
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         (bios ? f.script.bs : f.script.os) = true;
         f.script.bstring = QStringLiteral("one\r\ntwo\r\n");
         size_t mark = kNotRun;
         queueResplit(rig, GetParam(), &mark);
 
-        f.Form_Click();
+        form.Form_Click();
 
         ASSERT_NE(mark, kNotRun);
         EXPECT_EQ(writesFrom(rig, mark), (QStringList{"one", "\ntwo"}));
@@ -319,15 +324,16 @@ TEST(PacedSender, NewFileWhileSendingContinuesAtTheSameLineNumber)
     Rig rig;
     rig.writeFile("/second.txt", "B1\r\nB2\r\nB3\r\nB4\r\n");
     ready(rig);
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.script.sd = true;
     f.script.bstring = QStringLiteral("A1\r\nA2\r\nA3\r\nA4\r\n");
-    f.Form_Click();
+    form.Form_Click();
     rig.clock.runFor(ms(100)); // lines 1 and 2 of the first file
 
     rig.dialogs.chooseFile(rig.path("/second.txt"));
-    f.Option1_Click(2);
-    f.Form_Click(); // the sender runs: no restart from line 1
+    form.Option1_Click(2);
+    form.Form_Click(); // the sender runs: no restart from line 1
     rig.clock.runFor(ms(500));
 
     QStringList lines;
@@ -342,11 +348,12 @@ TEST(PacedSender, ClosedPortSendsNothingAndStillFinishes)
     Rig rig;
     rig.writeFile("/BIOS.txt", "boot\r\n");
     rig.load();
-    Form1 &f = *rig.form;
-    f.Option1_Click(0);
+    Form1 &form = *rig.form;
+    Session &f = form.session();
+    form.Option1_Click(0);
     f.script.sd = true;
     f.script.bstring = QStringLiteral("a\r\nb\r\n");
-    f.Form_Click();
+    form.Form_Click();
     rig.clock.runFor(ms(500));
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.script.bs || f.script.sd);
@@ -358,7 +365,8 @@ TEST(WindowClick, KeyPreviewComesBackOnlyWhileTheViewIsHidden)
     for (bool viewShown : {false, true}) {
         Rig rig;
         ready(rig);
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         rig.view1.setVisible(viewShown);
         f.mode.KeyPreview = false;
         f.script.sd = true; // no question
@@ -366,7 +374,7 @@ TEST(WindowClick, KeyPreviewComesBackOnlyWhileTheViewIsHidden)
             o->setValue(true);
         rig.option2.setValue(true);
 
-        f.Form_Click();
+        form.Form_Click();
 
         EXPECT_EQ(f.mode.KeyPreview, !viewShown);
         EXPECT_TRUE(rig.option2.hasFocus());

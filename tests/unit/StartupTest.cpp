@@ -42,7 +42,7 @@ TEST_P(StartupFolders, ReadsCounterRewritesLogAndShowsPictureScreen)
     }
 
     rig.load();
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
 
     EXPECT_DOUBLE_EQ(f.mac.macna, c.expectedMacna);
     // A counter file that exists but is not a number is noted, so MAC programming refuses it.

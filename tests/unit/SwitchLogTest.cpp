@@ -71,10 +71,10 @@ void startMacRun(Rig &rig, const QByteArray &list)
     rig.writeFile("\\MACautro.txt", list);
     rig.load();
     rig.openPort();
-    rig.form->mode.ctrlb = true;
+    rig.session().mode.ctrlb = true;
     int key = key::Escape;
-    macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
+    macSwitch(rig.session(), key);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
 }
 
 // Switch `row` boots, is broken into, takes its address and shows it (with a trailing
@@ -93,8 +93,8 @@ TEST(SwitchLog, MacRunLeavesOneLogPerSwitchFromBreakInToConfirmation)
     startMacRun(rig, macList(5));
     for (int row = 0; row < 3; ++row)
         programSwitch(rig, row);
-    ASSERT_DOUBLE_EQ(rig.form->mac.macna, 3);
-    EXPECT_FALSE(switchLogOpen(*rig.form));
+    ASSERT_DOUBLE_EQ(rig.session().mac.macna, 3);
+    EXPECT_FALSE(switchLogOpen(rig.session()));
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 3) << QStringList(files.keys()).join(u' ').toStdString();
@@ -120,7 +120,7 @@ TEST(SwitchLog, ASwitchAtItsBootPromptWithoutBreakInStillGetsItsLog)
     startMacRun(rig, macList(3));
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nOK\r\n"));
-    ASSERT_DOUBLE_EQ(rig.form->mac.macna, 1);
+    ASSERT_DOUBLE_EQ(rig.session().mac.macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 1);
@@ -133,10 +133,10 @@ TEST(SwitchLog, EscEndsTheLogOfTheSwitchOnTheLine)
     Rig rig;
     startMacRun(rig, macList(3));
     rig.port.receive(kBanner);
-    ASSERT_TRUE(switchLogOpen(*rig.form));
+    ASSERT_TRUE(switchLogOpen(rig.session()));
     int key = key::Escape;
-    macSwitch(*rig.form, key);
-    EXPECT_FALSE(switchLogOpen(*rig.form));
+    macSwitch(rig.session(), key);
+    EXPECT_FALSE(switchLogOpen(rig.session()));
     // Machine control goes on (the upgrade course may take the switch); the MAC log is done.
     rig.port.receive(QStringLiteral("after the run\r\n"));
     const QMap<QString, QByteArray> files = logs(rig);
@@ -154,14 +154,14 @@ TEST(SwitchLog, MacProgrammingStartedAfterAnUpgradeBreakInGetsItsOwnLog)
     rig.openPort();
     rig.form->Option2_MouseUp(mouse::Left, 0); // machine control
     rig.port.receive(kBanner);
-    ASSERT_TRUE(switchLogOpen(*rig.form));
+    ASSERT_TRUE(switchLogOpen(rig.session()));
     int key = key::Escape;
-    macSwitch(*rig.form, key);
-    ASSERT_TRUE(rig.form->mac.ctrlc);
+    macSwitch(rig.session(), key);
+    ASSERT_TRUE(rig.session().mac.ctrlc);
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("m ") + address(0) + QStringLiteral("\r\nMAC address: ") +
                      colon(0) + QStringLiteral("\r\n"));
-    ASSERT_DOUBLE_EQ(rig.form->mac.macna, 1);
+    ASSERT_DOUBLE_EQ(rig.session().mac.macna, 1);
 
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 2) << QStringList(files.keys()).join(u' ').toStdString();
@@ -179,7 +179,7 @@ TEST(SwitchLog, UpgradeCourseIsOneLogUpToTheHandBack)
     rig.writeFile("/BIOS.txt", "bios1\r\nbios2\r\n");
     rig.writeFile("/OS.txt", "os1\r\nos2\r\n");
     rig.form->Option2_MouseUp(mouse::Left, 0); // machine control
-    ASSERT_TRUE(rig.form->mode.ctrlb);
+    ASSERT_TRUE(rig.session().mode.ctrlb);
     rig.dialogs.answer(Answer::Ok);
     rig.dialogs.answer(Answer::No); // no test configuration: hand back
 
@@ -189,8 +189,8 @@ TEST(SwitchLog, UpgradeCourseIsOneLogUpToTheHandBack)
     rig.port.receive(QStringLiteral("second boot\r\n") + kBanner);
     rig.port.receive(kPrompt);
     rig.port.receive(QStringLiteral("System upgrade OK,Please reboot device now\r\n"));
-    ASSERT_FALSE(rig.form->mode.ctrlb);
-    EXPECT_FALSE(switchLogOpen(*rig.form));
+    ASSERT_FALSE(rig.session().mode.ctrlb);
+    EXPECT_FALSE(switchLogOpen(rig.session()));
     rig.port.receive(QStringLiteral("after the hand-back\r\n"));
 
     const QMap<QString, QByteArray> files = logs(rig);
@@ -222,10 +222,10 @@ TEST_P(SwitchLogLineEnds, AreCrLfInGb18030)
     const ChunkCase &c = GetParam();
     Rig rig;
     rig.load();
-    openSwitchLog(*rig.form, QStringLiteral("sn1"), c.first);
+    openSwitchLog(rig.session(), QStringLiteral("sn1"), c.first);
     for (const QString &chunk : c.chunks)
-        switchLogWrite(*rig.form, chunk);
-    closeSwitchLog(*rig.form);
+        switchLogWrite(rig.session(), chunk);
+    closeSwitchLog(rig.session());
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files.first(), c.expected);
@@ -248,8 +248,9 @@ TEST(SwitchLog, NamesAreOneFileNameAndNeverOverwriteALog)
     Rig rig;
     rig.load();
     for (int i = 0; i < 2; ++i) {
-        openSwitchLog(*rig.form, QStringLiteral("../sn:1/2"), QStringLiteral("run %1\r\n").arg(i));
-        closeSwitchLog(*rig.form);
+        openSwitchLog(rig.session(), QStringLiteral("../sn:1/2"),
+                      QStringLiteral("run %1\r\n").arg(i));
+        closeSwitchLog(rig.session());
     }
     const QMap<QString, QByteArray> files = logs(rig);
     ASSERT_EQ(files.size(), 2) << QStringList(files.keys()).join(u' ').toStdString();
@@ -266,7 +267,7 @@ TEST(SwitchLog, ALogThatCannotBeWrittenIsNamedOnceAndTheRunGoesOn)
     for (int row = 0; row < 3; ++row)
         programSwitch(rig, row);
 
-    EXPECT_DOUBLE_EQ(rig.form->mac.macna, 3);
+    EXPECT_DOUBLE_EQ(rig.session().mac.macna, 3);
     EXPECT_EQ(rig.readFile("/macnamac.txt").count('\n'), 3);
     EXPECT_TRUE(rig.dialogs.shown().empty());
     for (int row = 0; row < 3; ++row) {

@@ -56,7 +56,7 @@ constexpr int F = E | Holdos;
 constexpr int G = Rongchuobs | Rongchuoos | Configbo;
 constexpr int H = G | Configrestart;
 
-void setFlags(Form1 &f, int flags)
+void setFlags(Session &f, int flags)
 {
     f.upgrade.rongchuobs = flags & Rongchuobs;
     f.upgrade.holdbios = flags & Holdbios;
@@ -67,7 +67,7 @@ void setFlags(Form1 &f, int flags)
     f.upgrade.configrestart = flags & Configrestart;
 }
 
-int flagsOf(const Form1 &f)
+int flagsOf(const Session &f)
 {
     return (f.upgrade.rongchuobs ? Rongchuobs : 0) | (f.upgrade.holdbios ? Holdbios : 0) |
            (f.upgrade.biosos ? Biosos : 0) | (f.upgrade.rongchuoos ? Rongchuoos : 0) |
@@ -91,7 +91,7 @@ void machineControl(Rig &rig, int flags)
     rig.writeFile("BIOS.txt", "bios1\r\nbios2\r\n");
     rig.writeFile("OS.txt", "os1\r\nos2\r\n");
     rig.writeFile("test.txt", "cfg1\r\nend\r\n");
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     f.mode.ctrlb = true;
     rig.option2.setCaption(QStringLiteral("机"));
     setFlags(f, flags);
@@ -120,7 +120,7 @@ TEST_P(Step, ReactsToTheConsole)
     const StepCase &c = GetParam();
     Rig rig;
     machineControl(rig, c.before);
-    Form1 &f = *rig.form;
+    Session &f = rig.session();
     rig.dialogs.answer(c.answer);
 
     rig.port.receive(c.text);
@@ -222,19 +222,19 @@ TEST(UpgradeSequencer, TheRunningCaptionAndFontSizeOfEachScript)
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("正在升级BIOS 文件------"));
     EXPECT_EQ(rig.label1.fontSize(), 20);
     EXPECT_TRUE(rig.timer3.isEnabled());
-    EXPECT_TRUE(rig.form->receive.outs);
+    EXPECT_TRUE(rig.session().receive.outs);
 
-    setFlags(*rig.form, E);
+    setFlags(rig.session(), E);
     rig.port.receive(kPrompt);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("正在升级OS 文件------"));
 
     // The end of the OS stage empties the caption again and stops the watchdog.
-    rig.form->upgrade.alo = 50;
+    rig.session().upgrade.alo = 50;
     rig.dialogs.answer(Answer::Yes);
     rig.port.receive(kSystemOk);
     EXPECT_EQ(rig.label1.caption(), QString());
     EXPECT_FALSE(rig.timer3.isEnabled());
-    EXPECT_EQ(rig.form->upgrade.alo, 0);
+    EXPECT_EQ(rig.session().upgrade.alo, 0);
 }
 
 TEST(UpgradeSequencer, ScriptLinesArePacedAndTheLastLineNeedsALineEnd)
@@ -242,7 +242,7 @@ TEST(UpgradeSequencer, ScriptLinesArePacedAndTheLastLineNeedsALineEnd)
     Rig rig;
     machineControl(rig, B);
     rig.writeFile("BIOS.txt", "one\r\ntwo\r\nthree");
-    rig.form->keyLine.hold = 2;
+    rig.session().keyLine.hold = 2;
     rig.port.receive(kPrompt);
 
     ASSERT_EQ(writesOf(rig), (QStringList{"one", "\ntwo"}));
@@ -261,7 +261,7 @@ TEST(UpgradeSequencer, NoToTheQuestionLetsThePlainPathShowWhatArrivedMeanwhile)
 
     rig.port.receive(kSystemOk);
 
-    EXPECT_FALSE(rig.form->mode.ctrlb);
+    EXPECT_FALSE(rig.session().mode.ctrlb);
     EXPECT_FALSE(rig.option2.value());
     EXPECT_EQ(rig.view1.text(), QStringLiteral("Loading..."));
     EXPECT_EQ(rig.port.charsAvailable(), 0);
@@ -276,7 +276,7 @@ TEST(UpgradeSequencer, AfterTheConfigurationIsAcceptedThePlainPathRuns)
     rig.port.receive(QStringLiteral("[OK]"));
 
     EXPECT_EQ(writesOf(rig), QStringList{"\r\n"});
-    EXPECT_FALSE(rig.form->mode.ctrlb);
+    EXPECT_FALSE(rig.session().mode.ctrlb);
     EXPECT_EQ(rig.option2.caption(), QStringLiteral("人"));
     EXPECT_EQ(rig.view1.text(), QStringLiteral("\r\nSwitch>"));
 }
@@ -289,18 +289,18 @@ TEST(UpgradeSequencer, WatchdogWarnsAtThe121stTickAndTheJobGoesOn)
     ASSERT_TRUE(rig.timer3.isEnabled());
 
     rig.clock.runFor(ms(120 * 1000 + 500));
-    EXPECT_EQ(rig.form->upgrade.alo, 120);
+    EXPECT_EQ(rig.session().upgrade.alo, 120);
     EXPECT_EQ(rig.label1.caption(), QStringLiteral("正在升级BIOS 文件------"));
 
     rig.clock.runFor(ms(1000));
     EXPECT_EQ(rig.timer3.ticks(), 121);
     EXPECT_EQ(rig.label1.caption(), kWatchdog);
     EXPECT_FALSE(rig.timer3.isEnabled());
-    EXPECT_EQ(rig.form->upgrade.alo, 0);
-    EXPECT_EQ(flagsOf(*rig.form), C);
+    EXPECT_EQ(rig.session().upgrade.alo, 0);
+    EXPECT_EQ(flagsOf(rig.session()), C);
 
     rig.port.receive(kPowerCycle);
-    EXPECT_EQ(flagsOf(*rig.form), D);
+    EXPECT_EQ(flagsOf(rig.session()), D);
     rig.port.receive(kBooting);
     EXPECT_EQ(writesOf(rig).last(), QStringLiteral("\x02"));
 }
@@ -337,8 +337,8 @@ TEST_P(MissingScript, SendsNothingSaysWhichAndGoesOnOnceFixed)
     rig.port.receive(c.text);
 
     EXPECT_EQ(writesOf(rig), QStringList());
-    EXPECT_EQ(flagsOf(*rig.form), c.stage);
-    EXPECT_TRUE(rig.form->mode.ctrlb);
+    EXPECT_EQ(flagsOf(rig.session()), c.stage);
+    EXPECT_TRUE(rig.session().mode.ctrlb);
     EXPECT_TRUE(rig.label1.caption().contains(name));
     EXPECT_TRUE(rig.label1.caption().contains(
         c.how == MissingCase::Empty ? QStringLiteral("是空的") : QStringLiteral("无法读取")));
@@ -349,7 +349,7 @@ TEST_P(MissingScript, SendsNothingSaysWhichAndGoesOnOnceFixed)
     rig.port.receive(QStringLiteral("\r\n"));
 
     EXPECT_EQ(writesOf(rig), c.writesOnceFixed);
-    EXPECT_EQ(flagsOf(*rig.form), c.afterFixed);
+    EXPECT_EQ(flagsOf(rig.session()), c.afterFixed);
     EXPECT_FALSE(rig.label1.caption().contains(name));
 }
 
@@ -383,18 +383,18 @@ TEST(UpgradeSequencer, BstringFollowsBiosTxtAndIsEmptyWithoutIt)
 {
     Rig rig;
     machineControl(rig, A);
-    rig.form->script.bstring = QStringLiteral("a script chosen earlier\r\n");
+    rig.session().script.bstring = QStringLiteral("a script chosen earlier\r\n");
 
     rig.port.receive(QStringLiteral("x"));
-    EXPECT_EQ(rig.form->script.bstring, QStringLiteral("bios1\r\nbios2\r\n"));
+    EXPECT_EQ(rig.session().script.bstring, QStringLiteral("bios1\r\nbios2\r\n"));
 
     rig.writeFile("BIOS.txt", "edited\r\n");
     rig.port.receive(QStringLiteral("y"));
-    EXPECT_EQ(rig.form->script.bstring, QStringLiteral("edited\r\n"));
+    EXPECT_EQ(rig.session().script.bstring, QStringLiteral("edited\r\n"));
 
     QFile::remove(rig.path("/BIOS.txt"));
     rig.port.receive(QStringLiteral("z"));
-    EXPECT_EQ(rig.form->script.bstring, QString());
+    EXPECT_EQ(rig.session().script.bstring, QString());
     EXPECT_TRUE(rig.label1.caption().isEmpty()) << "no rule needed the file";
 }
 
@@ -443,7 +443,7 @@ TEST(UpgradeSequencer, AReceiveEventDuringTheYieldRunsAfterTheScript)
     EXPECT_EQ(writesOf(rig), kBiosLines);
     ASSERT_EQ(rig.dialogs.shown().size(), 1u);
     EXPECT_EQ(writesWhenBoxShown, size_t(kBiosLines.size()));
-    EXPECT_EQ(flagsOf(*rig.form), D);
+    EXPECT_EQ(flagsOf(rig.session()), D);
     EXPECT_EQ(rig.port.charsAvailable(), 0);
 }
 
@@ -458,7 +458,7 @@ TEST(UpgradeSequencer, AReceiveEventWhileTheQuestionWaitsRunsAfterTheAnswer)
     rig.port.receive(kSystemOk);
 
     EXPECT_EQ(writesOf(rig), (QStringList{"\x05"} + kTestLines));
-    EXPECT_EQ(flagsOf(*rig.form), H);
+    EXPECT_EQ(flagsOf(rig.session()), H);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ void toTerminalView(Rig &rig)
     rig.load();
     press(*rig.form, ctrl('F'));
     ASSERT_TRUE(rig.view1.isVisible());
-    ASSERT_FALSE(rig.form->mode.KeyPreview);
+    ASSERT_FALSE(rig.session().mode.KeyPreview);
 }
 
 TEST(ViewKeys, TypedLineGoesOutOnEnterWithoutPageEcho)
@@ -37,10 +37,10 @@ TEST(ViewKeys, TypedLineGoesOutOnEnterWithoutPageEcho)
         EXPECT_LT(w[i].at - w[i - 1].at, ms(20.5));
     }
     EXPECT_EQ(rig.events.passes(), passes + 1) << "one pass before the send";
-    EXPECT_EQ(rig.form->keyLine.sib, QStringLiteral("show\r"));
-    EXPECT_EQ(rig.form->ui.Label2.caption(), QString()) << "nothing echoed on the page";
+    EXPECT_EQ(rig.session().keyLine.sib, QStringLiteral("show\r"));
+    EXPECT_EQ(rig.session().ui.Label2.caption(), QString()) << "nothing echoed on the page";
     EXPECT_TRUE(rig.surface.drawn().empty());
-    EXPECT_EQ(rig.form->keyLine.histcount, 0);
+    EXPECT_EQ(rig.session().keyLine.histcount, 0);
 }
 
 TEST(ViewKeys, UpInsertsRecalledLinesAtRxposAndEnterSendsTheLastOne)
@@ -48,18 +48,19 @@ TEST(ViewKeys, UpInsertsRecalledLinesAtRxposAndEnterSendsTheLastOne)
     Rig rig;
     toTerminalView(rig);
     rig.openPort();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     for (int i = 1; i <= 3; ++i)
         f.keyLine.histline[size_t(i)] = QStringLiteral("cmd%1\r").arg(i);
     f.keyLine.histcount = 3;
     f.keyLine.histpos = 4;
     f.ui.RichTextBox1.setText(QStringLiteral("Switch#"));
     f.receive.rxpos = 7;
-    EXPECT_TRUE(press(f, kUp));
+    EXPECT_TRUE(press(form, kUp));
     EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("Switch#cmd3\r"));
-    press(f, kUp);
+    press(form, kUp);
     EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("Switch#cmd2\rcmd3\r"));
-    press(f, kEnter);
+    press(form, kEnter);
     EXPECT_EQ(rig.port.written(), QStringLiteral("cmd2\r"));
     EXPECT_FALSE(f.keyLine.histrecall);
     EXPECT_EQ(f.keyLine.histpos, 3);
@@ -79,12 +80,13 @@ TEST(ViewKeys, TabSendsTheCompletionFromTheViewText)
         toTerminalView(rig);
         if (r.open)
             rig.openPort();
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         f.ui.RichTextBox1.setText(QStringLiteral("ok\r\nSwitch#sh"));
         f.ui.Label2.setCaption(QStringLiteral("page without a prompt"));
         f.keyLine.ib = 2;
         const int passes = rig.events.passes();
-        EXPECT_TRUE(press(f, kTab)) << r.name;
+        EXPECT_TRUE(press(form, kTab)) << r.name;
         EXPECT_EQ(rig.port.written(), r.written) << r.name;
         EXPECT_EQ(rig.port.clears(), r.clears) << r.name << ": cleared after each character";
         EXPECT_EQ(rig.events.passes(), passes + 1) << r.name;
@@ -107,9 +109,10 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
         rig.openPort();
         if (r.picture)
             rig.writeFile("/top.jpg", QByteArray("\xFF\xD8\xFF\xE0 jpeg", 9));
-        Form1 &f = *rig.form;
+        Form1 &form = *rig.form;
+        Session &f = form.session();
         f.keyLine.keyoff = true;
-        press(f, ctrl('F'));
+        press(form, ctrl('F'));
         EXPECT_FALSE(rig.view1.isVisible()) << r.name;
         EXPECT_FALSE(f.keyLine.keyoff) << r.name;
         EXPECT_FALSE(f.mode.KeyPreview) << r.name << ": key preview stays off";
@@ -130,7 +133,7 @@ TEST(ViewKeys, CtrlFDrawsTopJpgOverTheWindowAndHidesTheView)
         }
         // Until a click on the window nobody takes the keys.
         const long long ib = f.keyLine.ib;
-        typeText(f, "show\r");
+        typeText(form, "show\r");
         EXPECT_TRUE(rig.port.writes().empty()) << r.name;
         EXPECT_EQ(f.keyLine.ib, ib) << r.name;
     }
@@ -140,13 +143,14 @@ TEST(ViewKeys, ClsClearsTheViewOnly)
 {
     Rig rig;
     toTerminalView(rig);
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.Label2.setCaption(QStringLiteral("page"));
     printboy(f, QStringLiteral("drawn"));
     f.ui.RichTextBox1.setText(QStringLiteral("device output"));
     f.upgrade.holdbios = f.upgrade.holdos = f.upgrade.biosos = true;
     const int cls = rig.surface.clsCount();
-    typeText(f, "cls\r");
+    typeText(form, "cls\r");
     EXPECT_EQ(f.ui.RichTextBox1.text(), QString());
     EXPECT_EQ(f.ui.Label2.caption(), QStringLiteral("page"));
     EXPECT_EQ(rig.surface.clsCount(), cls);
@@ -154,7 +158,7 @@ TEST(ViewKeys, ClsClearsTheViewOnly)
     EXPECT_FALSE(f.upgrade.holdbios || f.upgrade.holdos || f.upgrade.biosos);
     // Again on the next key.
     f.ui.RichTextBox1.setText(QStringLiteral("more"));
-    typeText(f, "x");
+    typeText(form, "x");
     EXPECT_EQ(f.ui.RichTextBox1.text(), QString());
 }
 
@@ -163,25 +167,26 @@ TEST(ViewKeys, KeysChangeStateLikeTheWindowLevelWithoutEcho)
     Rig rig;
     toTerminalView(rig);
     rig.openPort();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.RichTextBox1.setText(QStringLiteral("abcd"));
     f.receive.goodgirl = 2;
-    typeText(f, "HSKK");
+    typeText(form, "HSKK");
     EXPECT_TRUE(f.receive.tnt);
     EXPECT_EQ(f.ui.RichTextBox1.text(), QStringLiteral("abcd")) << "no euro signs in the view";
     EXPECT_EQ(f.ui.RichTextBox1.selStart(), 2);
     EXPECT_DOUBLE_EQ(f.keyLine.hold, 0.5);
 
     // Control keys go out at once and are stored too.
-    press(f, ctrl('E'));
+    press(form, ctrl('E'));
     EXPECT_EQ(rig.port.written(), QStringLiteral("\x05"));
     EXPECT_EQ(f.keyLine.ib, 5);
-    press(f, kBackspace);
-    press(f, kBackspace);
+    press(form, kBackspace);
+    press(form, kBackspace);
     EXPECT_EQ(f.keyLine.ib, 3);
     // Ctrl+V is not consumed: its character enters the line after the clipboard is sent.
     rig.clipboard.setText(QStringLiteral("x"));
-    EXPECT_FALSE(press(f, ctrl('V')));
+    EXPECT_FALSE(press(form, ctrl('V')));
     EXPECT_EQ(rig.clipboard.text(), QString());
 }
 

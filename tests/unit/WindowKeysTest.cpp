@@ -54,7 +54,7 @@ TEST_P(WindowLine, BytesOutAndLineStateAfter)
     rig.load();
     rig.openPort();
     c.act(rig);
-    const Form1 &f = *rig.form;
+    const Session &f = rig.session();
     EXPECT_EQ(rig.port.written(), c.written);
     if (c.pauseMs > 0)
         expectPaced(rig, c.pauseMs);
@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Up recalls: Enter sends the recalled line and leaves the typed one in the buffer.
         LineCase{"up_then_enter_sends_recalled",
                  [](Rig &r) {
-                     r.form->keyLine.histline[1] = QStringLiteral("show version\r");
-                     r.form->keyLine.histcount = 1;
-                     r.form->keyLine.histpos = 2;
+                     r.session().keyLine.histline[1] = QStringLiteral("show version\r");
+                     r.session().keyLine.histcount = 1;
+                     r.session().keyLine.histpos = 2;
                      typeText(*r.form, "ab");
                      press(*r.form, kUp);
                      press(*r.form, kEnter);
@@ -130,10 +130,10 @@ TEST(WindowKeys, UpAndDownAtStartUp)
     for (Row r : {Row{"up", kUp}, Row{"down", kDown}}) {
         Rig rig;
         rig.load();
-        rig.form->keyLine.histline[1] = QStringLiteral("slot one\r");
+        rig.session().keyLine.histline[1] = QStringLiteral("slot one\r");
         EXPECT_TRUE(press(*rig.form, r.key)) << r.name << ": consumed";
-        EXPECT_EQ(rig.form->keyLine.histpos, 1) << r.name;
-        EXPECT_TRUE(rig.form->keyLine.histrecall) << r.name;
+        EXPECT_EQ(rig.session().keyLine.histpos, 1) << r.name;
+        EXPECT_TRUE(rig.session().keyLine.histrecall) << r.name;
         // Up below 1 prints nothing; Down prints slot 1.
         const QString want = r.key.code == key::Down ? QStringLiteral("slot one") : QString();
         EXPECT_EQ(rig.surface.drawnText().remove(u'\r'), want) << r.name;
@@ -147,19 +147,19 @@ TEST(WindowKeys, BackspaceRedrawsThePageWithoutItsLastCharacter)
     typeText(*rig.form, "ab");
     const int clsBefore = rig.surface.clsCount();
     press(*rig.form, kBackspace);
-    EXPECT_EQ(rig.form->ui.Label2.caption(), QStringLiteral("a"));
+    EXPECT_EQ(rig.session().ui.Label2.caption(), QStringLiteral("a"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
     EXPECT_EQ(rig.surface.drawnText(), QStringLiteral("a"));
-    const Rect l1 = rig.form->ui.Label1.geometry();
+    const Rect l1 = rig.session().ui.Label1.geometry();
     ASSERT_FALSE(rig.surface.drawn().empty());
     EXPECT_EQ(rig.surface.drawn().front().x, l1.left);
     EXPECT_EQ(rig.surface.drawn().front().y, l1.top);
 
     // A one-character page text stays as it is; the line still shortens.
     press(*rig.form, kBackspace);
-    EXPECT_EQ(rig.form->ui.Label2.caption(), QStringLiteral("a"));
+    EXPECT_EQ(rig.session().ui.Label2.caption(), QStringLiteral("a"));
     EXPECT_EQ(rig.surface.clsCount(), clsBefore + 1);
-    EXPECT_EQ(rig.form->keyLine.ib, 0);
+    EXPECT_EQ(rig.session().keyLine.ib, 0);
 }
 
 TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
@@ -167,41 +167,42 @@ TEST(WindowKeys, ClsClearsAgainOnEveryKeyUntilTheNextEnter)
     Rig rig;
     rig.load();
     rig.openPort();
-    rig.form->upgrade.holdbios = rig.form->upgrade.holdos = rig.form->upgrade.biosos = true;
-    rig.form->ui.RichTextBox1.setText(QStringLiteral("device output"));
+    rig.session().upgrade.holdbios = rig.session().upgrade.holdos = rig.session().upgrade.biosos =
+        true;
+    rig.session().ui.RichTextBox1.setText(QStringLiteral("device output"));
     typeText(*rig.form, "cls\r");
-    EXPECT_EQ(rig.form->ui.Label2.caption(), QString());
-    EXPECT_EQ(rig.form->ui.RichTextBox1.text(), QString());
+    EXPECT_EQ(rig.session().ui.Label2.caption(), QString());
+    EXPECT_EQ(rig.session().ui.RichTextBox1.text(), QString());
     EXPECT_TRUE(rig.surface.drawn().empty());
-    EXPECT_FALSE(rig.form->upgrade.holdbios || rig.form->upgrade.holdos ||
-                 rig.form->upgrade.biosos);
+    EXPECT_FALSE(rig.session().upgrade.holdbios || rig.session().upgrade.holdos ||
+                 rig.session().upgrade.biosos);
 
-    rig.form->ui.RichTextBox1.setText(QStringLiteral("more output"));
+    rig.session().ui.RichTextBox1.setText(QStringLiteral("more output"));
     const int cls = rig.surface.clsCount();
     typeText(*rig.form, "x");
     EXPECT_EQ(rig.surface.clsCount(), cls + 1);
-    EXPECT_EQ(rig.form->ui.Label2.caption(), QString());
-    EXPECT_EQ(rig.form->ui.RichTextBox1.text(), QString());
+    EXPECT_EQ(rig.session().ui.Label2.caption(), QString());
+    EXPECT_EQ(rig.session().ui.RichTextBox1.text(), QString());
 
     // Enter composes a new line: "cls" is over.
     typeText(*rig.form, "\ry");
-    EXPECT_EQ(rig.form->keyLine.sib, QStringLiteral("x\r"));
-    EXPECT_TRUE(rig.form->ui.Label2.caption().endsWith(u'y'));
+    EXPECT_EQ(rig.session().keyLine.sib, QStringLiteral("x\r"));
+    EXPECT_TRUE(rig.session().ui.Label2.caption().endsWith(u'y'));
 }
 
 TEST(WindowKeys, HTogglesTimeStampsAndMarksThePage)
 {
     Rig rig;
     rig.load();
-    rig.form->ui.RichTextBox1.setText(QStringLiteral("abcd"));
-    rig.form->receive.goodgirl = 2.7;
+    rig.session().ui.RichTextBox1.setText(QStringLiteral("abcd"));
+    rig.session().receive.goodgirl = 2.7;
     typeText(*rig.form, "H");
-    EXPECT_TRUE(rig.form->receive.tnt);
-    EXPECT_EQ(rig.form->ui.RichTextBox1.text(), QStringLiteral("ab€€€cd"));
-    EXPECT_EQ(rig.form->ui.Label2.caption(), QStringLiteral("€€€H"));
-    EXPECT_EQ(rig.form->keyLine.keybuf[0], QStringLiteral("H"));
+    EXPECT_TRUE(rig.session().receive.tnt);
+    EXPECT_EQ(rig.session().ui.RichTextBox1.text(), QStringLiteral("ab€€€cd"));
+    EXPECT_EQ(rig.session().ui.Label2.caption(), QStringLiteral("€€€H"));
+    EXPECT_EQ(rig.session().keyLine.keybuf[0], QStringLiteral("H"));
     typeText(*rig.form, "Hh");
-    EXPECT_FALSE(rig.form->receive.tnt) << "H twice toggles back, lower-case h does nothing";
+    EXPECT_FALSE(rig.session().receive.tnt) << "H twice toggles back, lower-case h does nothing";
 }
 
 TEST(WindowKeys, CtrlOTogglesTheLineBreakCharacter)
@@ -209,9 +210,9 @@ TEST(WindowKeys, CtrlOTogglesTheLineBreakCharacter)
     Rig rig;
     rig.load();
     press(*rig.form, ctrl('O'));
-    EXPECT_EQ(rig.form->page.ufo, QStringLiteral("\n"));
+    EXPECT_EQ(rig.session().page.ufo, QStringLiteral("\n"));
     press(*rig.form, ctrl('O'));
-    EXPECT_EQ(rig.form->page.ufo, QStringLiteral("\r"));
+    EXPECT_EQ(rig.session().page.ufo, QStringLiteral("\r"));
     EXPECT_TRUE(rig.surface.drawnText().startsWith(QStringLiteral("Chr(10)")));
     EXPECT_TRUE(rig.surface.drawnText().contains(QStringLiteral("Chr(13)")));
 }
@@ -221,10 +222,11 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.Label2.setCaption(QStringLiteral("login ok\r\nSwitch#"));
-    typeText(f, "sh");
-    EXPECT_TRUE(press(f, kTab)) << "consumed";
+    typeText(form, "sh");
+    EXPECT_TRUE(press(form, kTab)) << "consumed";
     EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
     expectPaced(rig, 20);
     EXPECT_EQ(f.keyLine.ntf, QStringLiteral("\r\nSwitch#sh"));
@@ -239,7 +241,7 @@ TEST(WindowKeys, TabCompletesTheCommandAfterThePrompt)
     rig.port.clearRecord();
     f.ui.Label2.setCaption(QStringLiteral("abc\r\nxyz"));
     f.keyLine.ib = 0;
-    press(f, kTab);
+    press(form, kTab);
     EXPECT_EQ(rig.port.written(), QStringLiteral("sh\t\t\r"));
     EXPECT_EQ(f.keyLine.bntxc, 5);
     EXPECT_EQ(f.keyLine.ib, 4);
@@ -250,28 +252,29 @@ TEST(WindowKeys, TabWithoutPromptOrLineBreakSendsNothing)
     Rig rig;
     rig.load();
     rig.openPort();
-    rig.form->ui.Label2.setCaption(QStringLiteral("no prompt here"));
+    rig.session().ui.Label2.setCaption(QStringLiteral("no prompt here"));
     press(*rig.form, kTab);
     EXPECT_TRUE(rig.port.writes().empty());
-    EXPECT_TRUE(rig.form->receive.outs);
-    EXPECT_TRUE(rig.form->keyLine.tabecho);
+    EXPECT_TRUE(rig.session().receive.outs);
+    EXPECT_TRUE(rig.session().keyLine.tabecho);
 }
 
 TEST(WindowKeys, ClosedPortIgnoresControlKeysAndTabButTheStateMoves)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
-    press(f, ctrl('X'));
-    typeText(f, "sh");
-    press(f, kTab);
+    press(form, ctrl('X'));
+    typeText(form, "sh");
+    press(form, kTab);
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_FALSE(f.receive.outs);
     EXPECT_EQ(f.keyLine.ib, 2 * 3 + f.keyLine.bntxc - 1);
     // Enter still composes and stores the line.
     f.keyLine.ib = 0;
-    typeText(f, "show run\r");
+    typeText(form, "show run\r");
     EXPECT_EQ(f.keyLine.histcount, 1);
     EXPECT_TRUE(rig.port.writes().empty());
 }
@@ -280,9 +283,10 @@ TEST(WindowKeys, CtrlFShowsTheViewAndAgainHidesItAndSilencesTheWindow)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     ASSERT_TRUE(f.mode.KeyPreview);
-    press(f, ctrl('F'));
+    press(form, ctrl('F'));
     EXPECT_FALSE(f.mode.KeyPreview);
     EXPECT_TRUE(rig.view1.isVisible());
     EXPECT_TRUE(rig.view1.hasFocus()) << "the view's handlers get the next keys";
@@ -292,11 +296,11 @@ TEST(WindowKeys, CtrlFShowsTheViewAndAgainHidesItAndSilencesTheWindow)
     // With key preview on and the view shown, Ctrl+F hides it and silences the window.
     rig.view1.setHasFocus(false);
     f.mode.KeyPreview = true;
-    press(f, ctrl('F'));
+    press(form, ctrl('F'));
     EXPECT_FALSE(rig.view1.isVisible());
     EXPECT_TRUE(f.mode.KeyPreview);
     EXPECT_TRUE(f.keyLine.keyoff);
-    typeText(f, "abc");
+    typeText(form, "abc");
     EXPECT_EQ(f.keyLine.ib, 0) << "keyoff: the window-level handlers ignore every key";
 }
 
@@ -314,12 +318,12 @@ TEST(WindowKeys, EscInMachineControlGoesThroughTheMacSwitch)
         Rig rig;
         rig.load();
         rig.openPort();
-        rig.form->mode.ctrlb = true;
-        rig.form->mac.ctrlc = r.ctrlcBefore;
+        rig.session().mode.ctrlb = true;
+        rig.session().mac.ctrlc = r.ctrlcBefore;
         press(*rig.form, kEsc);
         EXPECT_EQ(rig.port.written(), QStringLiteral("\x1b")) << r.name;
-        EXPECT_EQ(rig.form->keyLine.keybuf[0], r.stored) << r.name;
-        EXPECT_EQ(rig.form->keyLine.ib, 1) << r.name;
+        EXPECT_EQ(rig.session().keyLine.keybuf[0], r.stored) << r.name;
+        EXPECT_EQ(rig.session().keyLine.ib, 1) << r.name;
     }
 }
 
@@ -332,7 +336,7 @@ TEST(WindowKeys, CtrlVSendsTheClipboardAndEmptiesIt)
     EXPECT_TRUE(press(*rig.form, ctrl('V')));
     EXPECT_EQ(rig.port.written(), QStringLiteral("show clock\r"));
     EXPECT_EQ(rig.clipboard.text(), QString());
-    EXPECT_EQ(rig.form->keyLine.ib, 0) << "consumed: no character enters the line";
+    EXPECT_EQ(rig.session().keyLine.ib, 0) << "consumed: no character enters the line";
 }
 
 // ---- Limits ---------------------------------------------------------------------------
@@ -342,20 +346,21 @@ TEST(WindowKeyLimits, AFullLineDropsCharactersButKeepsItsEnter)
     Rig rig;
     rig.load();
     rig.openPort();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.keyLine.hold = 0;
-    typeText(f, QString(10240, u'a'));
+    typeText(form, QString(10240, u'a'));
     ASSERT_EQ(f.keyLine.ib, 10240);
-    typeText(f, "b");
+    typeText(form, "b");
     EXPECT_EQ(f.keyLine.ib, 10240) << "the line is full";
-    typeText(f, "\r");
+    typeText(form, "\r");
     EXPECT_EQ(f.keyLine.ib, 10241);
     EXPECT_EQ(f.keyLine.sib.size(), 10241);
     EXPECT_TRUE(f.keyLine.sib.endsWith(u'\r'));
     EXPECT_FALSE(f.keyLine.sib.contains(u'b'));
     EXPECT_EQ(rig.port.written(), f.keyLine.sib);
     // Still full until device output resets the line: typing and Backspace stay inside.
-    typeText(f, "c\b\b");
+    typeText(form, "c\b\b");
     EXPECT_EQ(f.keyLine.ib, 10239);
     for (const QString &slot : f.keyLine.keybuf)
         EXPECT_TRUE(slot.isEmpty());
@@ -365,14 +370,15 @@ TEST(WindowKeyLimits, TabCannotMoveTheLineOutsideTheTable)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     f.ui.Label2.setCaption(QStringLiteral("ok\r\nSwitch#"));
     f.keyLine.ib = 10000;
-    press(f, kTab);
+    press(form, kTab);
     EXPECT_EQ(f.keyLine.ib, 10240);
-    typeText(f, "z");
+    typeText(form, "z");
     EXPECT_EQ(f.keyLine.ib, 10240) << "full";
-    typeText(f, "\r");
+    typeText(form, "\r");
     EXPECT_EQ(f.keyLine.ib, 10241);
 }
 
@@ -380,11 +386,12 @@ TEST(WindowKeyLimits, AFullHistoryDropsItsOldestLine)
 {
     Rig rig;
     rig.load();
-    Form1 &f = *rig.form;
+    Form1 &form = *rig.form;
+    Session &f = form.session();
     for (int i = 1; i <= 1000; ++i)
         f.keyLine.histline[size_t(i)] = QStringLiteral("line %1\r").arg(i);
     f.keyLine.histcount = 1000;
-    typeText(f, "newest\r");
+    typeText(form, "newest\r");
     EXPECT_EQ(f.keyLine.histcount, 1000);
     EXPECT_EQ(f.keyLine.histline[1], QStringLiteral("line 2\r"));
     EXPECT_EQ(f.keyLine.histline[999], QStringLiteral("line 1000\r"));
@@ -394,14 +401,14 @@ TEST(WindowKeyLimits, AFullHistoryDropsItsOldestLine)
 
     // Up from there recalls the newest; Down past the table stays one past it (an empty
     // line) and Enter then sends nothing.
-    press(f, kUp);
+    press(form, kUp);
     EXPECT_EQ(f.keyLine.histpos, 1000);
-    press(f, kDown);
-    press(f, kDown);
-    press(f, kDown);
+    press(form, kDown);
+    press(form, kDown);
+    press(form, kDown);
     EXPECT_EQ(f.keyLine.histpos, 1001);
     rig.openPort();
-    press(f, kEnter);
+    press(form, kEnter);
     EXPECT_TRUE(rig.port.writes().empty());
     EXPECT_EQ(f.keyLine.histpos, 1000);
 }

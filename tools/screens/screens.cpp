@@ -134,7 +134,7 @@ int guidePictures(const QString &dir)
     ProgramFolder folder;
     folder.path = QStringLiteral("/home/operator/benchterm");
     folder.source = ProgramFolder::Source::Home;
-    w.form().ui.Label1.setCaption(programFolderNote(folder));
+    w.form().session().ui.Label1.setCaption(programFolderNote(folder));
 
     // The window: the port opened from the port box, the switch's text on the picture screen.
     h.openPort(1, {Answer::Yes});
@@ -197,10 +197,10 @@ int guidePictures(const QString &dir)
     (void)QTest::qWaitForWindowActive(&w);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
     h.pump(300);
-    if (!w.form().mac.ctrlc) {
+    if (!w.form().session().mac.ctrlc) {
         std::fprintf(stderr, "benchterm-screens: Esc did not start MAC programming (%s; %s)\n",
-                     w.form().mode.KeyPreview ? "key preview on" : "key preview off",
-                     qPrintable(w.form().ui.Label1.caption()));
+                     w.form().session().mode.KeyPreview ? "key preview on" : "key preview off",
+                     qPrintable(w.form().session().ui.Label1.caption()));
         std::fprintf(stderr, "%s\n", h.journal.dump().c_str());
         return 1;
     }
@@ -228,7 +228,7 @@ int guidePictures(const QString &dir)
            600);
     if (!QFile::exists(h.path(QStringLiteral("/macnamac.txt")))) {
         std::fprintf(stderr, "benchterm-screens: the switch was not recorded (%s)\n",
-                     qPrintable(w.form().ui.Label1.caption()));
+                     qPrintable(w.form().session().ui.Label1.caption()));
         return 1;
     }
     ok = writeImage(annotated(w.grab().toImage(),
