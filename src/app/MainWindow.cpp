@@ -67,8 +67,8 @@ int shiftState(Qt::KeyboardModifiers m)
 } // namespace
 
 MainWindow::MainWindow(const MainWindowOptions &options)
-    : m_rtb1(new QPlainTextEdit(this)), m_rtb2(QStringLiteral("RichTextBox2")),
-      m_rtb3(new QPlainTextEdit(this)), m_text1(new QLineEdit(this)), m_label1(new QLabel(this)),
+    : m_rtb1(new TextPane(this)), m_rtb2(QStringLiteral("RichTextBox2")),
+      m_rtb3(new TextPane(this)), m_text1(new QLineEdit(this)), m_label1(new QLabel(this)),
       m_label2(new QLabel(this)), m_status(new QLabel(this)), m_option2(new QPushButton(this))
 {
     setWindowTitle(QStringLiteral("Orvella 串口通信"));

@@ -44,8 +44,8 @@ public:
     Form1 &form() { return *m_form; }
     NativeSerialPort &port() { return m_port; }
     QLineEdit *text1() const { return m_text1.widget(); }
-    QPlainTextEdit *richTextBox1() const { return m_rtb1.widget(); }
-    QPlainTextEdit *richTextBox3() const { return m_rtb3.widget(); }
+    TextPane *richTextBox1() const { return m_rtb1.widget(); }
+    TextPane *richTextBox3() const { return m_rtb3.widget(); }
     QLabel *label1() const { return m_label1.widget(); }
     QLabel *statusLine() const { return m_status; }
     QPushButton *option1(int i) const { return m_option1.at(size_t(i))->widget(); }

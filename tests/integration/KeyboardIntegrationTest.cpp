@@ -9,9 +9,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QImage>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -239,13 +237,10 @@ TEST_F(KeyboardOnDevice, SelectionCopiesAndTheRightButtonPastesIntoTheLine)
 {
     Session &f = h->window->form().session();
     ctrlF();
-    QPlainTextEdit *view = h->window->richTextBox1();
+    TextPane *view = h->window->richTextBox1();
     f.ui.RichTextBox1.setText(QStringLiteral("Switch#show clock"));
     h->window->terminalView().sync();
-    QTextCursor c = view->textCursor();
-    c.setPosition(7);
-    c.setPosition(17, QTextCursor::KeepAnchor);
-    view->setTextCursor(c);
+    view->setSelection(7, 17);
     QApplication::clipboard()->clear();
 
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));

@@ -1,11 +1,13 @@
 // The terminal view's widget side: how line ends and control characters show, and how a
 // flood is shown (its bottom while it lasts, all of it once it stops).
 
+#include "platform/qt/CanvasWidget.h"
 #include "platform/qt/QtTextView.h"
+#include "platform/qt/Twips.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QThread>
 
@@ -70,11 +72,11 @@ void showChunk(QtTextView &view, const QString &chunk)
 
 TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
 {
-    QPlainTextEdit edit;
+    TextPane edit;
     edit.resize(500, 240);
     edit.show();
     QtTextView view(&edit);
-    const int rows = edit.viewport()->height() / edit.fontMetrics().lineSpacing();
+    const int rows = edit.visibleRows();
 
     // Chunks of 400 lines (far more than a screenful each), every 50 ms, for longer than the
     // flood's update interval: its first burst and at least one update later.
@@ -128,7 +130,7 @@ TEST(TerminalView, FloodShowsItsBottomWhileItLastsAndEverythingOnceItStops)
 // once instead of jumping only every few seconds.
 TEST(TerminalView, ALateUpdateAtLineRateIsNoFlood)
 {
-    QPlainTextEdit edit;
+    TextPane edit;
     edit.resize(500, 240);
     edit.show();
     QtTextView view(&edit);
@@ -163,7 +165,7 @@ TEST(TerminalView, ALateUpdateAtLineRateIsNoFlood)
 // no more text comes to end the flood.
 TEST(TerminalView, OneLongChunkShowsWholeWithoutMoreText)
 {
-    QPlainTextEdit edit;
+    TextPane edit;
     edit.resize(500, 240);
     edit.show();
     QtTextView view(&edit);
@@ -175,6 +177,71 @@ TEST(TerminalView, OneLongChunkShowsWholeWithoutMoreText)
     EXPECT_EQ(edit.toPlainText(), QtTextView::displayText(view.text()));
     EXPECT_TRUE(edit.toPlainText().startsWith(QStringLiteral("line 00000 of the flood\n")));
     EXPECT_EQ(edit.verticalScrollBar()->value(), edit.verticalScrollBar()->maximum());
+}
+
+// Records the areas a widget is asked to paint.
+class PaintSpy : public QObject
+{
+public:
+    explicit PaintSpy(QWidget *w) { w->installEventFilter(this); }
+    std::vector<QRect> rects;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent *>(e)->rect());
+        return false;
+    }
+};
+
+// A pane that follows text coming a line at a time moves what it shows and paints only the
+// rows the new text touched, not the whole pane.
+TEST(TextPane, FollowingAStreamPaintsOnlyTheNewRows)
+{
+    TextPane pane;
+    pane.resize(500, 240);
+    pane.show();
+    for (int i = 0; i < 30; ++i)
+        pane.append(QStringLiteral("line %1 of the stream\n").arg(i));
+    pump(400);
+    PaintSpy spy(pane.viewport());
+    for (int i = 30; i < 40; ++i) {
+        pane.append(QStringLiteral("line %1 of the stream\n").arg(i));
+        pump(50);
+    }
+    ASSERT_FALSE(spy.rects.empty()) << "the new lines were never painted";
+    for (const QRect &r : spy.rects)
+        EXPECT_LE(r.height(), 3 * pane.rowHeight()) << r.y() << " " << r.height();
+    EXPECT_EQ(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+    EXPECT_TRUE(pane.toPlainText().endsWith(QStringLiteral("line 39 of the stream\n")));
+}
+
+// Drawing on the window under a shown pane repaints neither the window there nor the pane:
+// it shows when the pane goes away.
+TEST(TextPane, DrawingUnderThePaneWaitsUntilItGoes)
+{
+    CanvasWidget canvas;
+    canvas.resize(600, 400);
+    TextPane *pane = new TextPane(&canvas);
+    pane->setGeometry(50, 50, 400, 250);
+    canvas.show();
+    pane->append(QStringLiteral("the view\n"));
+    pump(300);
+    PaintSpy onCanvas(&canvas);
+    PaintSpy onPane(pane->viewport());
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 20; ++col)
+            canvas.drawChar(toTwips(80 + col * 12, &canvas), toTwips(70 + row * 20, &canvas),
+                            QStringLiteral("X"));
+    pump(300);
+    for (const QRect &r : onCanvas.rects)
+        EXPECT_FALSE(r.intersects(pane->geometry())) << r.x() << "," << r.y();
+    EXPECT_TRUE(onPane.rects.empty()) << onPane.rects.size() << " paints of the pane";
+    pane->hide();
+    pump(300);
+    QRegion painted;
+    for (const QRect &r : onCanvas.rects)
+        painted += r;
+    EXPECT_TRUE(painted.intersects(QRect(80, 70, 240, 200))) << "the drawing never showed";
 }
 
 } // namespace

@@ -43,6 +43,25 @@ TEST_F(ViewMouse, DragSelectRightClickPasteAndEnter)
     EXPECT_TRUE(got.contains("SELECTME-4711")) << got.toHex(' ').constData();
 }
 
+// A double click selects the word under it: it is copied at the release, pasted with a
+// right click and sent with Enter.
+TEST_F(ViewMouse, DoubleClickTakesAWord)
+{
+    start();
+    openPort();
+    click(Ctl::Txt);
+    device("WORDONE-4711 and the rest\r\nSwitch#");
+    const QRect view = rect(Ctl::View);
+    const QImage before = settled();
+    x->doubleClick(win, view.topLeft() + QPoint(8, 18));
+    ASSERT_FALSE(waitChange(before, view, 100).isNull()) << "the double click selected nothing";
+    clickAt(view.center(), 3);
+    x->key(QStringLiteral("Return"));
+    const QByteArray got = waitWire("WORDONE\r");
+    EXPECT_TRUE(got.contains("WORDONE\r")) << QByteArray(got).replace('\r', "<CR>").constData();
+    EXPECT_FALSE(got.contains("4711")) << "more than the word was taken: " << got.constData();
+}
+
 // A long chunk that comes in one go while the view shows (the echo of a direct send,
 // output held behind a message box), and nothing after it: once it has settled, the view
 // scrolls to its first line, and that line can be copied and sent like any other.

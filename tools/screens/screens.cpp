@@ -22,10 +22,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <cstdio>
@@ -281,12 +279,10 @@ int main(int argc, char **argv)
     save(h, dir, "3-terminal-view");
 
     // The operator drags over a line of the view: the selection shows.
-    QPlainTextEdit *view = h.window->richTextBox1();
-    QTextCursor c(view->document());
-    c.movePosition(QTextCursor::Start);
-    c.movePosition(QTextCursor::Down, QTextCursor::MoveAnchor, 2);
-    c.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
-    view->setTextCursor(c);
+    TextPane *view = h.window->richTextBox1();
+    const QString shown = view->toPlainText();
+    const qsizetype third = shown.indexOf(u'\n', shown.indexOf(u'\n') + 1) + 1;
+    view->setSelection(third, shown.indexOf(u'\n', third));
     save(h, dir, "4-terminal-view-selection");
 
     QTest::mouseClick(h.window->option2(), Qt::LeftButton);

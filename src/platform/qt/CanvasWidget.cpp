@@ -97,7 +97,8 @@ QRegion CanvasWidget::covered() const
         // An opaque viewport, and around it the frame and scroll bar, which the style
         // paints whole.
         const QWidget *port = area->viewport();
-        if (port && port->isVisible() && port->autoFillBackground())
+        if (port && port->isVisible() &&
+            (port->autoFillBackground() || port->testAttribute(Qt::WA_OpaquePaintEvent)))
             r += area->geometry();
     }
     return r;
@@ -496,9 +497,10 @@ QImage CanvasWidget::builtInPicture(const QSize &size)
 void CanvasWidget::paintEvent(QPaintEvent *event)
 {
     const QRegion region = event->region();
-    // Queued characters are rendered now; only what this paint does not cover of them is
-    // left for the next frame.
-    if (!m_queued.empty()) {
+    // Queued characters this paint meets are rendered now (all of them: a queue is rendered
+    // whole); only what this paint does not cover of them is left for the next frame. A
+    // paint elsewhere (around a scroll bar over the page) leaves the queue as it is.
+    if (!m_queued.empty() && queuedRegion().intersects(region)) {
         const QRegion rest = queuedRegion().subtracted(region);
         flushQueued(false);
         if (!rest.isEmpty())

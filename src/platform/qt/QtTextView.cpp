@@ -1,19 +1,13 @@
 #include "QtTextView.h"
 
-#include <QScrollBar>
-#include <QTextCursor>
-
 #include <algorithm>
 
 namespace bt
 {
 
-QtTextView::QtTextView(QPlainTextEdit *widget) : QtControl(widget)
+QtTextView::QtTextView(TextPane *widget) : QtControl(widget)
 {
-    m_w->setReadOnly(true);
-    m_w->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_w->setContextMenuPolicy(Qt::NoContextMenu);
-    m_w->setUndoRedoEnabled(false);
     m_syncTimer.setSingleShot(true);
     QObject::connect(&m_syncTimer, &QTimer::timeout, [this] {
         // A flood (more than a screenful since the last update) is shown every
@@ -64,9 +58,7 @@ void QtTextView::setSelText(const QString &text)
 
 QString QtTextView::selectedText() const
 {
-    QString s = m_w->textCursor().selectedText();
-    s.replace(QChar(0x2029), QStringLiteral("\r\n"));
-    return s;
+    return m_w->selectedText();
 }
 
 void QtTextView::setBackgroundColor(Rgb colour)
@@ -78,7 +70,7 @@ void QtTextView::setBackgroundColor(Rgb colour)
 
 void QtTextView::setWordWrap(bool on)
 {
-    m_w->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m_w->setWordWrap(on);
 }
 
 void QtTextView::setVisible(bool visible)
@@ -122,8 +114,7 @@ QString QtTextView::displayText(QStringView raw, QChar previousRaw)
 int QtTextView::tailStart() const
 {
     const QString &t = m_model.text();
-    const int lineHeight = std::max(1, m_w->fontMetrics().lineSpacing());
-    const int rows = m_w->viewport()->height() / lineHeight + 2;
+    const int rows = m_w->visibleRows() + 2;
     // Rows of at most a few hundred characters each: a text without line ends is cut too.
     const qsizetype widest = qsizetype(rows) * 400;
     qsizetype at = t.size();
@@ -152,33 +143,19 @@ void QtTextView::sync(bool tailOnly)
     m_arrived = 0;
     m_sinceSync.start();
     const QString &t = m_model.text();
-    QScrollBar *bar = m_w->verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum() - 2;
     if (m_partial && !tailOnly)
         m_rebuild = true; // the flood is over: the whole text again
     if (m_rebuild || m_synced > t.size()) {
-        m_end = QTextCursor();
         const int from = tailOnly ? tailStart() : 0;
         m_partial = from > 0;
         m_w->setPlainText(from > 0 ? displayText(QStringView(t).mid(from), t.at(from - 1))
                                    : displayText(t));
     } else if (m_synced < t.size()) {
         const QChar before = m_synced > 0 ? t.at(m_synced - 1) : QChar();
-        const QString add = displayText(QStringView(t).mid(m_synced), before);
-        if (!add.isEmpty()) {
-            // The end cursor stays at the end as text is added behind it: no search for
-            // the end, and only the new text is laid out.
-            if (m_end.isNull() || m_end.document() != m_w->document()) {
-                m_end = QTextCursor(m_w->document());
-                m_end.movePosition(QTextCursor::End);
-            }
-            m_end.insertText(add);
-        }
+        m_w->append(displayText(QStringView(t).mid(m_synced), before));
     }
     m_synced = int(t.size());
     m_rebuild = false;
-    if (atBottom)
-        bar->setValue(bar->maximum());
 }
 
 } // namespace bt

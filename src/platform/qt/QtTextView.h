@@ -1,6 +1,6 @@
 #pragma once
-// The terminal view (and the result view) on a read-only QPlainTextEdit. The text model is
-// a plain string (TextModel), cheap to append to; the widget is brought up to date once
+// The terminal view (and the result view) on a TextPane. The text model is a plain string
+// (TextModel), cheap to append to; the pane is brought up to date once
 // per burst of changes, appending only what was added when the change was a plain append:
 // at the next pass of the event loop after a quiet spell, and at most once per frame
 // (kFrameMs) while text keeps coming. A flood, more than kFloodChars
@@ -18,19 +18,18 @@
 #include "platform/TextModel.h"
 #include "platform/TextView.h"
 #include "platform/qt/QtControls.h"
+#include "platform/qt/TextPane.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTimer>
 
 namespace bt
 {
 
-class QtTextView final : public QtControl<TextView, QPlainTextEdit>
+class QtTextView final : public QtControl<TextView, TextPane>
 {
 public:
-    explicit QtTextView(QPlainTextEdit *widget);
+    explicit QtTextView(TextPane *widget);
     QString text() const override { return m_model.text(); }
     void setText(const QString &text) override;
     int length() const override { return m_model.length(); }
@@ -70,7 +69,6 @@ private:
     int m_synced = 0;       // model characters the widget shows
     bool m_rebuild = false; // the widget must be rebuilt from the whole model
     bool m_partial = false; // the widget shows only the model's end (during a flood)
-    QTextCursor m_end;      // at the end of the widget's document
     QTimer m_syncTimer;
     bool m_syncDue = false;    // m_syncTimer runs (asked per received character)
     bool m_changed = false;    // text came since the timer last fired
