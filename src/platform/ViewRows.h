@@ -54,8 +54,10 @@ public:
     // The word (a run of letters and digits, or of anything else but spaces) around `at`.
     std::pair<qsizetype, qsizetype> wordAt(qsizetype at) const;
 
-private:
+    // The advance of the character at `at`; *length says how many code units it takes.
     int advance(qsizetype at, int *length) const;
+
+private:
     // Cuts the text into rows from the row that begins at offset `from`.
     void cutFrom(qsizetype from);
 

@@ -10,9 +10,47 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bt
 {
+namespace
+{
+
+// Characters a tile shows as the font draws them: no shaping, no marks that combine.
+bool tileable(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x20 && u < 0x300) || (u >= 0x2E80 && u < 0xA000) || (u >= 0xFF00 && u < 0xFFF0) ||
+           u == u'\t';
+}
+
+void fillSpan(QImage &image, int from, int to, QRgb colour)
+{
+    from = std::max(0, from);
+    to = std::min(image.width(), to);
+    for (int y = 0; from < to && y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line + from, line + to, colour);
+    }
+}
+
+void blit(QImage &row, int x, const QImage &tile)
+{
+    const int from = std::max(0, x);
+    const int to = std::min(row.width(), x + tile.width());
+    if (from >= to)
+        return;
+    uchar *dst = row.bits() + qsizetype(from) * 4;
+    const uchar *src = tile.constBits() + qsizetype(from - x) * 4;
+    const qsizetype dstStride = row.bytesPerLine();
+    const qsizetype srcStride = tile.bytesPerLine();
+    const size_t bytes = size_t(to - from) * 4;
+    for (int y = 0; y < tile.height(); ++y)
+        std::memcpy(dst + y * dstStride, src + y * srcStride, bytes);
+}
+
+} // namespace
 
 TextPane::TextPane(QWidget *parent)
     : QAbstractScrollArea(parent), m_rows([this](char32_t c) {
@@ -49,6 +87,7 @@ void TextPane::takeFont()
     m_font.setKerning(false);
     m_font.setStyleStrategy(QFont::StyleStrategy(m_font.styleStrategy() | QFont::PreferNoShaping));
     const QFontMetrics metrics(m_font);
+    m_tiles.clear();
     m_rowHeight = std::max(1, metrics.lineSpacing());
     m_ascent = metrics.ascent();
     const bool follow = atBottom();
@@ -171,8 +210,10 @@ void TextPane::changeEvent(QEvent *event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         takeFont();
-    else if (event->type() == QEvent::PaletteChange)
+    else if (event->type() == QEvent::PaletteChange) {
+        m_tiles.clear();
         viewport()->update();
+    }
 }
 
 void TextPane::scrollContentsBy(int dx, int)
@@ -237,18 +278,92 @@ void TextPane::drawRow(QPainter &painter, int row, int y) const
     draw(to, end, QPalette::Text);
 }
 
+const QImage &TextPane::tile(char16_t c, bool selected)
+{
+    const quint32 key = quint32(c) | (selected ? 0x10000u : 0u);
+    const auto known = m_tiles.constFind(key);
+    if (known != m_tiles.cend())
+        return *known;
+    if (m_tiles.size() >= kMaxTiles)
+        m_tiles.clear();
+    const QPalette &pal = palette();
+    const QFontMetricsF metrics(m_font);
+    const QString s(1, QChar(c));
+    QImage image(std::max(1, int(std::ceil(metrics.horizontalAdvance(s)))), m_rowHeight,
+                 QImage::Format_RGB32);
+    image.fill(pal.color(selected ? QPalette::Highlight : QPalette::Base));
+    QPainter p(&image);
+    p.setFont(m_font);
+    p.setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    p.drawText(QPointF(0, m_ascent), s);
+    p.end();
+    return *m_tiles.insert(key, image);
+}
+
+bool TextPane::drawTiledRow(QPainter &painter, int row, int y)
+{
+    const qsizetype start = m_rows.rowStart(row);
+    const qsizetype end = m_rows.rowEnd(row);
+    const QStringView text(m_rows.text());
+    for (qsizetype i = start; i < end; ++i) {
+        if (!tileable(text[i]))
+            return false;
+    }
+    const int width = viewport()->width();
+    if (m_rowImage.width() != width || m_rowImage.height() != m_rowHeight)
+        m_rowImage = QImage(width, m_rowHeight, QImage::Format_RGB32);
+    const QPalette &pal = palette();
+    m_rowImage.fill(pal.color(QPalette::Base));
+    const int left = kMargin - horizontalScrollBar()->value();
+    const qsizetype selFrom = std::min(m_anchor, m_cursor);
+    const qsizetype selTo = std::max(m_anchor, m_cursor);
+    const bool none = selFrom == selTo;
+    const qsizetype from = none ? end : std::clamp(selFrom, start, end);
+    const qsizetype to = none ? end : std::clamp(selTo, start, end);
+    // A selection that goes on past the row's end shows a little beyond its text.
+    const bool onward = !none && selFrom <= end && selTo > end;
+    const auto xOf = [&](qsizetype at) { return left + m_rows.xOf(row, at) / kUnit; };
+    if (from < to || onward) {
+        const int right = onward ? xOf(end) + m_rowHeight / 4 : xOf(to);
+        fillSpan(m_rowImage, xOf(from), right, pal.color(QPalette::Highlight).rgb());
+    }
+    int x = 0; // in 1/64 pixels from the row's left edge
+    for (qsizetype i = start; i < end; ++i) {
+        int length = 1;
+        const int a = m_rows.advance(i, &length);
+        const char16_t u = text[i].unicode();
+        if (u != u' ' && u != u'\t')
+            blit(m_rowImage, left + (x + kUnit / 2) / kUnit, tile(u, i >= from && i < to));
+        x += a;
+    }
+    painter.drawImage(QPoint(0, y), m_rowImage);
+    return true;
+}
+
 void TextPane::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QRect area = event->rect();
-    painter.fillRect(area, palette().color(QPalette::Base));
+    const QColor base = palette().color(QPalette::Base);
     painter.setFont(m_font);
     const int top = m_top;
     const int first = top + std::max(0, (area.top() - kMargin) / m_rowHeight);
     const int last =
         std::min(m_rows.rowCount() - 1, top + std::max(0, (area.bottom() - kMargin) / m_rowHeight));
-    for (int r = first; r <= last; ++r)
-        drawRow(painter, r, kMargin + (r - top) * m_rowHeight);
+    // Around the rows: the margin above them and what lies below the last.
+    QRegion around(area);
+    if (first <= last)
+        around -= QRect(area.left(), kMargin + (first - top) * m_rowHeight, area.width(),
+                        (last - first + 1) * m_rowHeight);
+    for (const QRect &r : around)
+        painter.fillRect(r, base);
+    for (int r = first; r <= last; ++r) {
+        const int y = kMargin + (r - top) * m_rowHeight;
+        if (drawTiledRow(painter, r, y))
+            continue;
+        painter.fillRect(QRect(area.left(), y, area.width(), m_rowHeight), base);
+        drawRow(painter, r, y);
+    }
 }
 
 qsizetype TextPane::offsetAt(QPoint point) const

@@ -11,10 +11,17 @@
 //
 // The text it holds is what is shown: lines end with '\n', no other control character but
 // the tab (shown as eight spaces' width).
+//
+// A row of Latin and Chinese text is put together from glyph tiles: each character drawn
+// once on the background (and once on the selection's colour) and copied from then on,
+// which costs far less than blending its glyph again at every update. A row with anything
+// else (combining marks, scripts that need shaping) is drawn as text.
 
 #include "platform/ViewRows.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
+#include <QImage>
 #include <QTimer>
 
 namespace bt
@@ -73,6 +80,9 @@ private:
     void syncBarsLater();
     qsizetype offsetAt(QPoint point) const;
     void drawRow(QPainter &painter, int row, int y) const;
+    // Draws a row from glyph tiles; false when it holds a character tiles cannot show.
+    bool drawTiledRow(QPainter &painter, int row, int y);
+    const QImage &tile(char16_t c, bool selected);
     QString shown(QStringView piece) const;
 
     ViewRows m_rows;
@@ -86,6 +96,9 @@ private:
     int m_top = 0;              // the first row shown; the vertical bar follows it
     bool m_settingBars = false; // the bars are being brought up to date
     QTimer m_barTimer;
+    QHash<quint32, QImage> m_tiles; // by character, and whether it is selected
+    QImage m_rowImage;
+    static constexpr qsizetype kMaxTiles = 4096;
 };
 
 } // namespace bt
