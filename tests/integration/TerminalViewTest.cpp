@@ -244,5 +244,52 @@ TEST(TextPane, DrawingUnderThePaneWaitsUntilItGoes)
     EXPECT_TRUE(painted.intersects(QRect(80, 70, 240, 200))) << "the drawing never showed";
 }
 
+// Every kind of row shows its text: Latin and Chinese (put together from glyph tiles), a row
+// with a combining mark (drawn as text), and a selection on its own colour in both.
+TEST(TextPane, RowsOfEveryKindShowTheirTextAndTheSelection)
+{
+    TextPane pane;
+    pane.resize(500, 240);
+    QPalette p = pane.palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Highlight, Qt::blue);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    pane.setPalette(p);
+    pane.show();
+    const QString rows[] = {QStringLiteral("Switch#show clock"), QStringLiteral("交换机已就绪"),
+                            QStringLiteral("cafe\u0301 menu"), QString()};
+    pane.setPlainText(rows[0] + u'\n' + rows[1] + u'\n' + rows[2] + u'\n');
+    // Pixels of a row: dark ones are text, pure blue ones the selection.
+    const auto count = [&](const QImage &image, int row, QRgb colour) {
+        int n = 0;
+        const int top = TextPane::kMargin + row * pane.rowHeight();
+        for (int y = top; y < top + pane.rowHeight(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += colour == qRgb(0, 0, 0) ? qGray(c) < 96 : c == colour;
+            }
+        }
+        return n;
+    };
+    QImage shown = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_GT(count(shown, r, qRgb(0, 0, 0)), 20) << "row " << r << " shows no text";
+        EXPECT_EQ(count(shown, r, qRgb(0, 0, 255)), 0) << "row " << r;
+    }
+    EXPECT_EQ(count(shown, 3, qRgb(0, 0, 0)), 0) << "the empty last row shows text";
+
+    // "show" in the first row and "menu" in the third are selected.
+    pane.setSelection(7, 11);
+    shown = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(count(shown, 0, qRgb(0, 0, 255)), 100) << "the selection does not show";
+    EXPECT_EQ(pane.selectedText(), QStringLiteral("show"));
+    const qsizetype menu = pane.toPlainText().indexOf(QStringLiteral("menu"));
+    pane.setSelection(menu, menu + 4);
+    shown = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(count(shown, 2, qRgb(0, 0, 255)), 100) << "the selection does not show as text";
+    EXPECT_EQ(count(shown, 0, qRgb(0, 0, 255)), 0);
+}
+
 } // namespace
 } // namespace bt
