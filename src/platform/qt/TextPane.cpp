@@ -246,21 +246,26 @@ QString TextPane::shown(QStringView piece) const
     return s;
 }
 
+TextPane::RowSelection TextPane::selectionIn(qsizetype start, qsizetype end) const
+{
+    const qsizetype selFrom = std::min(m_anchor, m_cursor);
+    const qsizetype selTo = std::max(m_anchor, m_cursor);
+    if (selFrom == selTo)
+        return {end, end, false};
+    // A selection that goes on past the row's end shows a little beyond its text.
+    return {std::clamp(selFrom, start, end), std::clamp(selTo, start, end),
+            selFrom <= end && selTo > end};
+}
+
 void TextPane::drawRow(QPainter &painter, int row, int y) const
 {
     const qsizetype start = m_rows.rowStart(row);
     const qsizetype end = m_rows.rowEnd(row);
-    const qsizetype selFrom = std::min(m_anchor, m_cursor);
-    const qsizetype selTo = std::max(m_anchor, m_cursor);
-    const bool none = selFrom == selTo;
-    const qsizetype from = none ? end : std::clamp(selFrom, start, end);
-    const qsizetype to = none ? end : std::clamp(selTo, start, end);
+    const auto [from, to, onward] = selectionIn(start, end);
     const QPalette &pal = palette();
     const qreal left = kMargin - horizontalScrollBar()->value();
     const qreal baseline = y + m_ascent;
     const auto xOf = [&](qsizetype at) { return left + qreal(m_rows.xOf(row, at)) / kUnit; };
-    // A selection that goes on past the row's end shows a little beyond its text.
-    const bool onward = !none && selFrom <= end && selTo > end;
     if (from < to || onward) {
         const qreal right = onward ? xOf(end) + m_rowHeight / 4.0 : xOf(to);
         painter.fillRect(QRectF(xOf(from), y, right - xOf(from), m_rowHeight),
@@ -315,13 +320,7 @@ bool TextPane::drawTiledRow(QPainter &painter, int row, int y)
     const QPalette &pal = palette();
     m_rowImage.fill(pal.color(QPalette::Base));
     const int left = kMargin - horizontalScrollBar()->value();
-    const qsizetype selFrom = std::min(m_anchor, m_cursor);
-    const qsizetype selTo = std::max(m_anchor, m_cursor);
-    const bool none = selFrom == selTo;
-    const qsizetype from = none ? end : std::clamp(selFrom, start, end);
-    const qsizetype to = none ? end : std::clamp(selTo, start, end);
-    // A selection that goes on past the row's end shows a little beyond its text.
-    const bool onward = !none && selFrom <= end && selTo > end;
+    const auto [from, to, onward] = selectionIn(start, end);
     const auto xOf = [&](qsizetype at) { return left + m_rows.xOf(row, at) / kUnit; };
     if (from < to || onward) {
         const int right = onward ? xOf(end) + m_rowHeight / 4 : xOf(to);

@@ -79,6 +79,13 @@ private:
     void syncBars();
     void syncBarsLater();
     qsizetype offsetAt(QPoint point) const;
+    // The selected part of the row [start, end), and whether the selection goes on past it.
+    struct RowSelection {
+        qsizetype from;
+        qsizetype to;
+        bool onward;
+    };
+    RowSelection selectionIn(qsizetype start, qsizetype end) const;
     void drawRow(QPainter &painter, int row, int y) const;
     // Draws a row from glyph tiles; false when it holds a character tiles cannot show.
     bool drawTiledRow(QPainter &painter, int row, int y);
