@@ -91,10 +91,9 @@ void TextPane::takeFont()
     m_rowHeight = std::max(1, metrics.lineSpacing());
     m_ascent = metrics.ascent();
     const bool follow = atBottom();
+    const qsizetype top = m_rows.rowStart(m_top);
     m_rows.remeasure();
-    m_top = follow ? lastTop() : std::min(m_top, lastTop());
-    syncBars();
-    viewport()->update();
+    showFrom(m_rows.rowAt(top), follow);
 }
 
 void TextPane::setPlainText(const QString &shown)
@@ -102,9 +101,7 @@ void TextPane::setPlainText(const QString &shown)
     const bool follow = atBottom();
     m_rows.setText(shown);
     m_anchor = m_cursor = 0;
-    m_top = follow ? lastTop() : std::min(m_top, lastTop());
-    syncBars();
-    viewport()->update();
+    showFrom(m_top, follow);
 }
 
 void TextPane::append(QStringView shown)
@@ -132,9 +129,7 @@ void TextPane::setWordWrap(bool on)
     const bool follow = atBottom();
     m_rows.setWrapWidth(on ? (viewport()->width() - 2 * kMargin) * kUnit : 0);
     horizontalScrollBar()->setValue(0);
-    m_top = follow ? lastTop() : std::min(m_rows.rowAt(top), lastTop());
-    syncBars();
-    viewport()->update();
+    showFrom(m_rows.rowAt(top), follow);
 }
 
 void TextPane::setSelection(qsizetype anchor, qsizetype cursor)
@@ -170,6 +165,13 @@ void TextPane::scrollTo(int top)
     viewport()->scroll(0, dy);
 }
 
+void TextPane::showFrom(int top, bool follow)
+{
+    m_top = follow ? lastTop() : std::min(top, lastTop());
+    syncBars();
+    viewport()->update();
+}
+
 void TextPane::syncBars()
 {
     m_barTimer.stop();
@@ -200,9 +202,7 @@ void TextPane::resizeEvent(QResizeEvent *event)
     const qsizetype top = m_rows.rowStart(m_top);
     if (m_wrap)
         m_rows.setWrapWidth((viewport()->width() - 2 * kMargin) * kUnit);
-    m_top = follow ? lastTop() : std::min(m_rows.rowAt(top), lastTop());
-    syncBars();
-    viewport()->update();
+    showFrom(m_rows.rowAt(top), follow);
 }
 
 void TextPane::changeEvent(QEvent *event)
@@ -283,7 +283,7 @@ void TextPane::drawRow(QPainter &painter, int row, int y) const
     draw(to, end, QPalette::Text);
 }
 
-const QImage &TextPane::tile(char16_t c, bool selected)
+const QImage &TextPane::tile(char16_t c, int advance, bool selected)
 {
     const quint32 key = quint32(c) | (selected ? 0x10000u : 0u);
     const auto known = m_tiles.constFind(key);
@@ -292,10 +292,8 @@ const QImage &TextPane::tile(char16_t c, bool selected)
     if (m_tiles.size() >= kMaxTiles)
         m_tiles.clear();
     const QPalette &pal = palette();
-    const QFontMetricsF metrics(m_font);
     const QString s(1, QChar(c));
-    QImage image(std::max(1, int(std::ceil(metrics.horizontalAdvance(s)))), m_rowHeight,
-                 QImage::Format_RGB32);
+    QImage image(std::max(1, (advance + kUnit - 1) / kUnit), m_rowHeight, QImage::Format_RGB32);
     image.fill(pal.color(selected ? QPalette::Highlight : QPalette::Base));
     QPainter p(&image);
     p.setFont(m_font);
@@ -332,7 +330,7 @@ bool TextPane::drawTiledRow(QPainter &painter, int row, int y)
         const int a = m_rows.advance(i, &length);
         const char16_t u = text[i].unicode();
         if (u != u' ' && u != u'\t')
-            blit(m_rowImage, left + (x + kUnit / 2) / kUnit, tile(u, i >= from && i < to));
+            blit(m_rowImage, left + (x + kUnit / 2) / kUnit, tile(u, a, i >= from && i < to));
         x += a;
     }
     painter.drawImage(QPoint(0, y), m_rowImage);

@@ -75,6 +75,8 @@ private:
     bool atBottom() const { return m_top >= lastTop(); }
     // Shows `top` as the first row, moving what is already shown.
     void scrollTo(int top);
+    // After the rows were cut again: shows `top` first, or the end when the pane followed it.
+    void showFrom(int top, bool follow);
     // Brings the scroll bars up to date (at once, or within kBarMs).
     void syncBars();
     void syncBarsLater();
@@ -89,7 +91,8 @@ private:
     void drawRow(QPainter &painter, int row, int y) const;
     // Draws a row from glyph tiles; false when it holds a character tiles cannot show.
     bool drawTiledRow(QPainter &painter, int row, int y);
-    const QImage &tile(char16_t c, bool selected);
+    // The tile of a character `advance` (1/64 pixels) wide.
+    const QImage &tile(char16_t c, int advance, bool selected);
     QString shown(QStringView piece) const;
 
     ViewRows m_rows;
